@@ -13,6 +13,12 @@ void CaptureBuffer::Grow() {
     capacity_ = newCapacity;
 }
 
+void CaptureBuffer::Append(const std::uint8_t* bytes, std::size_t count) {
+    while (capacity_ - size_ < count) Grow();
+    if (count > 0) std::memcpy(storage_.get() + size_, bytes, count);
+    size_ += count;
+}
+
 void CaptureBuffer::DiscardFront(std::size_t first) {
     if (first == 0) return;
     const std::size_t kept = size_ - first;

@@ -21,6 +21,8 @@ class CaptureBuffer {
         if (size_ == capacity_) Grow();
         storage_[size_++] = byte;
     }
+    // Appends `count` bytes at once; the same as appending them one by one.
+    void Append(const std::uint8_t* bytes, std::size_t count);
 
     const std::uint8_t* Data() const { return storage_.get(); }
     std::size_t Size() const { return size_; }

@@ -15,9 +15,17 @@ bool ToLocalTime(std::time_t when, std::tm& local) {
 #endif
 }
 
+void AppendHex(std::string& out, std::uint8_t byte) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    out.push_back(kDigits[byte >> 4]);
+    out.push_back(kDigits[byte & 0x0F]);
+}
+
+}  // namespace
+
 // Frames of one burst share their second; converting the time once per second keeps the
 // per-frame cost down.
-const std::string& TimeText(std::time_t now) {
+const std::string& RowTimeText(std::time_t now) {
     static std::time_t cachedSecond = static_cast<std::time_t>(-1);
     static std::string cachedText;
     if (now != cachedSecond) {
@@ -33,14 +41,6 @@ const std::string& TimeText(std::time_t now) {
     return cachedText;
 }
 
-void AppendHex(std::string& out, std::uint8_t byte) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    out.push_back(kDigits[byte >> 4]);
-    out.push_back(kDigits[byte & 0x0F]);
-}
-
-}  // namespace
-
 std::time_t SystemWallClock() {
     return std::time(nullptr);
 }
@@ -49,27 +49,35 @@ void SetWallClock(WallClock clock) {
     currentClock = clock != nullptr ? clock : &SystemWallClock;
 }
 
-std::string FormatFrameData(const Frame& frame) {
+void AppendFrameData(std::string& out, const Frame& frame) {
     const std::uint8_t address = frame.bytes[0];
-    std::string data;
-    data.reserve(8 + 3 * static_cast<std::size_t>(frame.length));
-    data += "S<";
-    AppendHex(data, static_cast<std::uint8_t>(address >> 1));
-    data += (address & 1) != 0 ? ":r>" : ":w>";
+    out.reserve(out.size() + 8 + 3 * static_cast<std::size_t>(frame.length));
+    out += "S<";
+    AppendHex(out, static_cast<std::uint8_t>(address >> 1));
+    out += (address & 1) != 0 ? ":r>" : ":w>";
     for (std::int32_t i = 1; i < frame.length; ++i) {
-        AppendHex(data, frame.bytes[i]);
-        data.push_back(' ');
+        AppendHex(out, frame.bytes[i]);
+        out.push_back(' ');
     }
+}
+
+std::string FormatFrameData(const Frame& frame) {
+    std::string data;
+    AppendFrameData(data, frame);
     return data;
 }
 
-FrameRow FormatFrameRow(const Frame& frame, std::int64_t number) {
+FrameRow FormatFrameRow(const Frame& frame, std::int64_t number, std::time_t when) {
     FrameRow row;
     row.seq = std::to_string(number);
-    row.time = TimeText(currentClock());
+    row.time = RowTimeText(when);
     row.len = std::to_string(frame.length);
     row.data = FormatFrameData(frame);
     return row;
+}
+
+FrameRow FormatFrameRow(const Frame& frame, std::int64_t number) {
+    return FormatFrameRow(frame, number, currentClock());
 }
 
 }  // namespace veskar

@@ -21,10 +21,20 @@ using WallClock = std::time_t (*)();
 std::time_t SystemWallClock();
 void SetWallClock(WallClock clock);  // nullptr restores the system clock
 
-// The row of a frame of length 1 or more with its sequence number.
+// The row of a frame of length 1 or more with its sequence number, stamped with the current time.
 FrameRow FormatFrameRow(const Frame& frame, std::int64_t number);
+// The same row stamped with a given time (the command-line program stamps frames with the time
+// their bytes arrived).
+FrameRow FormatFrameRow(const Frame& frame, std::int64_t number, std::time_t when);
 
 // The Data text alone: the 7-bit address with its read/write mark, then the data bytes.
 std::string FormatFrameData(const Frame& frame);
+// Appends the Data text to `out`, for writers that build many rows into one buffer.
+void AppendFrameData(std::string& out, const Frame& frame);
+
+// The Time text of a row stamped `when`: "%H:%M:%S" in local time, empty if it cannot be
+// converted. The text of the last second is kept, so callers on one thread pay the conversion
+// once a second; not for use from several threads at once.
+const std::string& RowTimeText(std::time_t when);
 
 }  // namespace veskar

@@ -26,14 +26,19 @@ std::wstring LogFileName(const std::wstring& basePath, int fileNumber) {
     return basePath + L"_" + std::to_wstring(fileNumber) + L".xls";
 }
 
+void AppendLogLine(std::string& out, std::string_view seq, std::string_view time,
+                   std::string_view len, std::string_view data) {
+    out.reserve(out.size() + seq.size() + time.size() + len.size() + data.size() + 4);
+    out.append(seq).append(1, '\t');
+    out.append(time).append(1, '\t');
+    out.append(len).append(1, '\t');
+    out.append(data).append(1, '\n');
+}
+
 std::string FormatLogLine(const std::string& seq, const std::string& time, const std::string& len,
                           const std::string& data) {
     std::string line;
-    line.reserve(seq.size() + time.size() + len.size() + data.size() + 4);
-    line.append(seq).append(1, '\t');
-    line.append(time).append(1, '\t');
-    line.append(len).append(1, '\t');
-    line.append(data).append(1, '\n');
+    AppendLogLine(line, seq, time, len, data);
     return line;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "capture/frame_row.h"
 
@@ -25,6 +26,9 @@ std::wstring LogFileName(const std::wstring& basePath, int fileNumber);
 // One row line: the four texts separated by TABs, ended by an LF.
 std::string FormatLogLine(const std::string& seq, const std::string& time, const std::string& len,
                           const std::string& data);
+// Appends the same line to `out`, for writers that build many lines into one buffer.
+void AppendLogLine(std::string& out, std::string_view seq, std::string_view time,
+                   std::string_view len, std::string_view data);
 inline std::string FormatLogLine(const FrameRow& row) {
     return FormatLogLine(row.seq, row.time, row.len, row.data);
 }

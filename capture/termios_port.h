@@ -1,0 +1,48 @@
+#pragma once
+
+// A serial port on POSIX systems, opened the way the monitoring device needs it: 230400 baud,
+// 8 data bits, 1 stop bit, no parity, raw, no flow control, receive only, and exclusively.
+// It stands beside the Win32 port layer for the command-line program; nothing of it is Win32.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "capture/line_errors.h"
+
+namespace veskar {
+
+class TermiosPort {
+  public:
+    static constexpr int kBaudRate = 230400;
+
+    // Opens `path` and sets the line. Nothing, with a sentence naming the path and the reason in
+    // `error`, when the port is missing, held by another program, not accessible to this user,
+    // not a terminal, or refuses the line settings.
+    static std::unique_ptr<TermiosPort> Open(const std::string& path, std::string& error);
+
+    ~TermiosPort();
+    TermiosPort(const TermiosPort&) = delete;
+    TermiosPort& operator=(const TermiosPort&) = delete;
+
+    // Waits up to `timeoutMs` for bytes and reads what has arrived, up to `room`. Returns the
+    // count (0 when nothing came in time), or -1 with `error` set when the port went away
+    // (a USB adapter unplugged, the far end of a pseudo-terminal closed) or failed.
+    long Read(std::uint8_t* buffer, std::size_t room, int timeoutMs, std::string& error);
+
+    // The driver's receive error counters, where it keeps them (TIOCGICOUNT); a pseudo-terminal
+    // and many USB adapters keep none.
+    std::optional<LineErrorCounts> ErrorCounts() const;
+
+    const std::string& Path() const { return path_; }
+
+  private:
+    TermiosPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+    int fd_;
+    std::string path_;
+};
+
+}  // namespace veskar
