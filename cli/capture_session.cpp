@@ -1,0 +1,322 @@
+#include "cli/capture_session.h"
+
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace veskar::cli {
+namespace {
+
+// A port delivers a few hundred bytes a tick; a pipe or a pseudo-terminal at full speed more.
+constexpr std::size_t kLiveReadBytes = 64 * 1024;
+constexpr std::size_t kFileReadBytes = 1024 * 1024;
+// How long a read waits for bytes before the reader looks at its stop flag again.
+constexpr int kReadWaitMs = 20;
+constexpr auto kStatusEvery = std::chrono::milliseconds(250);
+
+std::string Plural(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string LossDetails(const LineErrorCounts& errors, std::uint64_t dropped) {
+    std::string text;
+    const auto add = [&text](std::uint64_t count, const char* one, const char* many) {
+        if (count == 0) return;
+        if (!text.empty()) text += ", ";
+        text += Plural(count, one, many);
+    };
+    add(dropped, "byte dropped by the full read queue", "bytes dropped by the full read queue");
+    add(errors.overrun, "overrun", "overruns");
+    add(errors.bufferOverrun, "driver buffer overrun", "driver buffer overruns");
+    add(errors.framing, "framing error", "framing errors");
+    add(errors.parity, "parity error", "parity errors");
+    return text;
+}
+
+}  // namespace
+
+CaptureSession::CaptureSession(InputSource& input, FrameOutput& output, OutputFile* raw,
+                               SessionSettings settings, Console& console)
+    : input_(input),
+      output_(output),
+      raw_(raw),
+      settings_(settings),
+      console_(console),
+      decoder_([this](const CapturedFrame& frame) { OnFrame(frame); }),
+      quiet_(settings.quietMs) {}
+
+SessionEnd CaptureSession::Run(const std::atomic<bool>& stop) {
+    started_ = Clock::now();
+    lastStatus_ = started_;
+    const SessionEnd end = input_.IsLive() ? RunLive(stop) : RunOffline(stop);
+    finished_ = Clock::now();
+    console_.ClearStatus();
+    return end;
+}
+
+SessionEnd CaptureSession::RunLive(const std::atomic<bool>& stop) {
+    countersAvailable_ = input_.ErrorCounts().has_value();
+    if (input_.GetKind() == InputSource::Kind::Port && !countersAvailable_) {
+        console_.Notice(input_.Name() +
+                        " keeps no line-error counters: loss detection is unavailable on it");
+    }
+    ArrivalQueue queue(settings_.queueBound);
+    std::atomic<bool> stopReading{false};
+    std::thread reader([&] { ReadLive(queue, stopReading); });
+
+    std::deque<Arrival> batch;
+    Clock::time_point tickEnd = Clock::now() + kTick;
+    while (!end_) {
+        queue.TakeAll(batch, tickEnd);
+        for (Arrival& arrival : batch) {
+            if (end_) break;
+            Handle(arrival);
+        }
+        batch.clear();
+        const Clock::time_point now = Clock::now();
+        if (!end_ && lastArrival_ && decoder_.HasPendingBytes() && now - *lastArrival_ >= quiet_) {
+            decoder_.QuietTick();
+        }
+        Flush();
+        UpdateStatus(now, false);
+        if (!end_ && stop) end_ = SessionEnd::Stopped;
+        tickEnd = now + kTick;
+    }
+
+    stopReading = true;
+    reader.join();
+    queuePeak_ = queue.PeakBytes();
+    if (*end_ == SessionEnd::Stopped || *end_ == SessionEnd::InputFailed) {
+        // What was read before the stop or the failure is kept.
+        queue.TakeAll(batch, Clock::now());
+        for (Arrival& arrival : batch) {
+            if (arrival.kind == Arrival::Kind::Bytes || arrival.kind == Arrival::Kind::Loss) {
+                Handle(arrival);
+            }
+        }
+    }
+    Finish();
+    return *end_;
+}
+
+void CaptureSession::ReadLive(ArrivalQueue& queue, const std::atomic<bool>& stopReading) {
+    std::vector<std::uint8_t> room(kLiveReadBytes);
+    std::optional<LineErrorCounts> counts = input_.ErrorCounts();
+    while (!stopReading) {
+        const InputSource::ReadResult result = input_.Read(room.data(), room.size(), kReadWaitMs);
+        const Timestamp time = Now();
+        if (result.status == InputSource::ReadResult::Status::Bytes) {
+            const auto first = room.begin();
+            queue.PushBytes(
+                std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(result.count)),
+                time, Clock::now());
+        }
+        if (counts) {
+            if (const auto now = input_.ErrorCounts(); now && *now != *counts) {
+                queue.PushLineErrors(IncreaseOf(*counts, *now), time);
+                counts = now;
+            }
+        }
+        if (result.status == InputSource::ReadResult::Status::End) {
+            queue.PushEnd();
+            return;
+        }
+        if (result.status == InputSource::ReadResult::Status::Failed) {
+            queue.PushFailure(result.error);
+            return;
+        }
+    }
+}
+
+SessionEnd CaptureSession::RunOffline(const std::atomic<bool>& stop) {
+    std::vector<std::uint8_t> room(kFileReadBytes);
+    while (!end_) {
+        if (stop) {
+            end_ = SessionEnd::Stopped;
+            break;
+        }
+        const InputSource::ReadResult result = input_.Read(room.data(), room.size(), 0);
+        switch (result.status) {
+            case InputSource::ReadResult::Status::Bytes:
+                HandleBytes(room.data(), result.count, Now(), Clock::now());
+                break;
+            case InputSource::ReadResult::Status::End:
+                end_ = SessionEnd::InputEnded;
+                break;
+            case InputSource::ReadResult::Status::Failed:
+                Fail(SessionEnd::InputFailed, "cannot read " + input_.Name() + ": " + result.error);
+                break;
+            case InputSource::ReadResult::Status::Nothing:
+                break;
+        }
+        Flush();
+        UpdateStatus(Clock::now(), false);
+    }
+    Finish();
+    return *end_;
+}
+
+void CaptureSession::Handle(Arrival& arrival) {
+    switch (arrival.kind) {
+        case Arrival::Kind::Bytes:
+            HandleBytes(arrival.bytes.data(), arrival.bytes.size(), arrival.time, arrival.when);
+            break;
+        case Arrival::Kind::Loss:
+            HandleLoss({arrival.time, arrival.lineErrors, arrival.droppedBytes});
+            break;
+        case Arrival::Kind::End:
+            end_ = SessionEnd::InputEnded;
+            break;
+        case Arrival::Kind::Failure:
+            failedAt_ = arrival.time;
+            Fail(SessionEnd::InputFailed, input_.Name() + " went away at " +
+                                              ClockText(arrival.time) + " (" + arrival.error + ")");
+            break;
+    }
+}
+
+void CaptureSession::HandleBytes(const std::uint8_t* bytes, std::size_t count, Timestamp time,
+                                 Clock::time_point when) {
+    // A whole tick without bytes before these closes the pending frame, as veskar.exe's quiet
+    // tick does, however late the loop gets to them.
+    if (input_.IsLive() && lastArrival_ && when - *lastArrival_ >= quiet_) decoder_.QuietTick();
+    lastArrival_ = when;
+    if (raw_ != nullptr) {
+        raw_->Pending().append(reinterpret_cast<const char*>(bytes), count);
+        raw_->EndRecord(0);
+    }
+    decoder_.AddBytes(bytes, count, time);
+    if (raw_ != nullptr && raw_->PendingBytes() >= kFlushAtBytes) Flush();
+}
+
+void CaptureSession::HandleLoss(const LossEvent& loss) {
+    stats_.AddLoss(loss);
+    decoder_.MarkLoss();
+    if (!output_.AddLoss(loss))
+        Fail(output_.ReaderGone() ? SessionEnd::ReaderGone : SessionEnd::OutputFailed,
+             output_.Error());
+    console_.Error("bytes lost on " + input_.Name() + " at " + ClockText(loss.time) + ": " +
+                   LossDetails(loss.lineErrors, loss.droppedBytes));
+}
+
+void CaptureSession::OnFrame(const CapturedFrame& frame) {
+    if (end_ == SessionEnd::OutputFailed || end_ == SessionEnd::ReaderGone) return;
+    if (!settings_.filter.Accepts(frame.frame)) return;
+    stats_.AddShown(frame);
+    if (!output_.AddFrame(frame)) {
+        Fail(output_.ReaderGone() ? SessionEnd::ReaderGone : SessionEnd::OutputFailed,
+             output_.Error());
+        return;
+    }
+    // A long stretch of input decoded at once must not pile up its whole output in memory.
+    if (output_.PendingBytes() >= kFlushAtBytes) Flush();
+}
+
+void CaptureSession::Flush() {
+    if (raw_ != nullptr && end_ != SessionEnd::OutputFailed) {
+        std::string error;
+        if (!raw_->Flush(error)) Fail(SessionEnd::OutputFailed, error);
+    }
+    if (end_ != SessionEnd::OutputFailed && end_ != SessionEnd::ReaderGone && !output_.Flush()) {
+        Fail(output_.ReaderGone() ? SessionEnd::ReaderGone : SessionEnd::OutputFailed,
+             output_.Error());
+    }
+}
+
+void CaptureSession::Finish() {
+    // The pending frame is complete now: the line has ended or is no longer listened to.
+    if (end_ != SessionEnd::OutputFailed && end_ != SessionEnd::ReaderGone) decoder_.QuietTick();
+    Flush();
+    std::string error;
+    if (raw_ != nullptr && !raw_->Close(error) && end_ != SessionEnd::OutputFailed) {
+        Fail(SessionEnd::OutputFailed, error);
+    }
+    if (!output_.Close() && end_ != SessionEnd::OutputFailed && end_ != SessionEnd::ReaderGone) {
+        Fail(SessionEnd::OutputFailed, output_.Error());
+    }
+    if (end_ == SessionEnd::InputFailed || end_ == SessionEnd::OutputFailed) {
+        const std::int64_t saved = output_.FramesSaved();
+        std::string text = failure_ + "; " +
+                           Plural(static_cast<std::uint64_t>(saved), "frame", "frames") + " saved";
+        if (saved > 0) text += ", the last with Seq " + std::to_string(output_.LastSeqSaved());
+        if (end_ == SessionEnd::OutputFailed) text += "; the capture stopped";
+        console_.Error(text);
+    }
+}
+
+void CaptureSession::Fail(SessionEnd end, const std::string& error) {
+    // The first failure is the one reported; what follows from it is not.
+    if (end_ == SessionEnd::InputFailed || end_ == SessionEnd::OutputFailed ||
+        end_ == SessionEnd::ReaderGone) {
+        return;
+    }
+    end_ = end;
+    failure_ = error;
+}
+
+void CaptureSession::UpdateStatus(Clock::time_point now, bool force) {
+    if (!console_.ShowsStatus() || (!force && now - lastStatus_ < kStatusEvery)) return;
+    const double seconds = std::chrono::duration<double>(now - lastStatus_).count();
+    const std::int64_t frames = decoder_.LastSeq();
+    const double rate =
+        seconds > 0 ? static_cast<double>(frames - framesAtLastStatus_) / seconds : 0;
+    lastStatus_ = now;
+    framesAtLastStatus_ = frames;
+    char text[256];
+    std::snprintf(
+        text, sizeof text, "%lld frames  %.0f/s  %.1f kB  %s  lost %llu",
+        static_cast<long long>(frames), rate,
+        static_cast<double>(decoder_.BytesReceived()) / 1000.0, output_.CurrentName().c_str(),
+        static_cast<unsigned long long>(stats_.DroppedBytes() + stats_.LineErrors().Total()));
+    console_.Status(text);
+}
+
+std::string CaptureSession::OutputText() const {
+    const std::int64_t saved = output_.FramesSaved();
+    return Plural(static_cast<std::uint64_t>(saved), "row", "rows") + " written to " +
+           output_.FilesText();
+}
+
+std::string CaptureSession::LossText() const {
+    const std::string details = LossDetails(stats_.LineErrors(), stats_.DroppedBytes());
+    if (!details.empty()) return "LOST: " + details;
+    if (input_.GetKind() == InputSource::Kind::Port && !countersAvailable_) {
+        return "nothing dropped (the port keeps no line-error counters)";
+    }
+    return "nothing lost";
+}
+
+std::string CaptureSession::Summary() const {
+    const double seconds = std::chrono::duration<double>(finished_ - started_).count();
+    const std::int64_t frames = decoder_.LastSeq();
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%.1f s (%.0f frames/s)", seconds,
+                  seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
+    std::string text =
+        input_.Name() + ": " + Plural(static_cast<std::uint64_t>(frames), "frame", "frames");
+    if (!settings_.filter.ShowsEverything())
+        text += " (" + std::to_string(stats_.FramesShown()) + " shown)";
+    text += " in " + std::string(rate) + ", " + Plural(decoder_.BytesReceived(), "byte", "bytes") +
+            " received, " + std::to_string(decoder_.BytesOutsideFrames()) + " outside any frame; " +
+            LossText() + "; " + OutputText() + ".";
+    return text;
+}
+
+std::string CaptureSession::StatsText() const {
+    const double seconds = std::chrono::duration<double>(finished_ - started_).count();
+    std::string text = stats_.Table(seconds);
+    text += "bytes received: " + std::to_string(decoder_.BytesReceived()) +
+            ", outside any frame: " + std::to_string(decoder_.BytesOutsideFrames()) +
+            ", lost: " + std::to_string(stats_.DroppedBytes()) + " dropped";
+    const LineErrorCounts& errors = stats_.LineErrors();
+    text += ", driver errors: " + std::to_string(errors.overrun) + " overrun, " +
+            std::to_string(errors.bufferOverrun) + " buffer overrun, " +
+            std::to_string(errors.framing) + " framing, " + std::to_string(errors.parity) +
+            " parity";
+    if (input_.GetKind() == InputSource::Kind::Port && !countersAvailable_) {
+        text += " (the port keeps no counters)";
+    }
+    return text + "\n";
+}
+
+}  // namespace veskar::cli

@@ -1,0 +1,103 @@
+#pragma once
+
+// The capture loop: veskar.exe's monitoring cycle without a window. Bytes are read as they
+// arrive, appended to the capture buffer and scanned; a whole tick without bytes runs the idle
+// flush. Each frame is numbered, filtered, counted and handed to the output, which goes to the
+// system at least once a tick.
+//
+// A live input (a port, a pipe) is read by a thread of its own into a bounded queue, so that
+// reading never waits for writing; each read keeps the time it arrived, and the quiet rule is
+// applied to those times, so frames are cut the same however late the loop gets to them.
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "cli/arrival_queue.h"
+#include "cli/capture_stats.h"
+#include "cli/console.h"
+#include "cli/frame_filter.h"
+#include "cli/frame_output.h"
+#include "cli/input_source.h"
+#include "cli/output_file.h"
+#include "cli/stream_decoder.h"
+
+namespace veskar::cli {
+
+struct SessionSettings {
+    FrameFilter filter;
+    int quietMs = 10;
+    bool stats = false;
+    std::size_t queueBound = ArrivalQueue::kDefaultBound;
+};
+
+enum class SessionEnd {
+    InputEnded,    // a file or pipe came to its end
+    Stopped,       // the stop flag (Ctrl-C, SIGTERM)
+    ReaderGone,    // the reader of standard output went away
+    InputFailed,   // the port went away or failed
+    OutputFailed,  // an output file could not be written
+};
+
+class CaptureSession {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    // `raw` (may be null) receives the byte stream as received.
+    CaptureSession(InputSource& input, FrameOutput& output, OutputFile* raw,
+                   SessionSettings settings, Console& console);
+
+    // Captures until the input ends, fails, an output fails, or `stop` is set.
+    SessionEnd Run(const std::atomic<bool>& stop);
+
+    // The closing paragraph, and the --stats table.
+    std::string Summary() const;
+    std::string StatsText() const;
+
+    const StreamDecoder& Decoder() const { return decoder_; }
+    const CaptureStats& Stats() const { return stats_; }
+    std::size_t QueuePeakBytes() const { return queuePeak_; }
+
+  private:
+    static constexpr auto kTick = std::chrono::milliseconds(10);
+    static constexpr std::size_t kFlushAtBytes = 4u << 20;
+
+    SessionEnd RunLive(const std::atomic<bool>& stop);
+    SessionEnd RunOffline(const std::atomic<bool>& stop);
+    void ReadLive(ArrivalQueue& queue, const std::atomic<bool>& stopReading);
+    void Handle(Arrival& arrival);
+    void HandleBytes(const std::uint8_t* bytes, std::size_t count, Timestamp time,
+                     Clock::time_point when);
+    void HandleLoss(const LossEvent& loss);
+    void OnFrame(const CapturedFrame& frame);
+    void Flush();
+    void Finish();
+    void Fail(SessionEnd end, const std::string& error);
+    void UpdateStatus(Clock::time_point now, bool force);
+    std::string OutputText() const;
+    std::string LossText() const;
+
+    InputSource& input_;
+    FrameOutput& output_;
+    OutputFile* raw_;
+    SessionSettings settings_;
+    Console& console_;
+    StreamDecoder decoder_;
+    CaptureStats stats_;
+    std::chrono::milliseconds quiet_;
+
+    std::optional<SessionEnd> end_;
+    std::string failure_;
+    Timestamp failedAt_;
+    bool countersAvailable_ = false;
+    std::optional<Clock::time_point> lastArrival_;
+    Clock::time_point started_;
+    Clock::time_point finished_;
+    Clock::time_point lastStatus_;
+    std::int64_t framesAtLastStatus_ = 0;
+    std::size_t queuePeak_ = 0;
+};
+
+}  // namespace veskar::cli

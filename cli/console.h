@@ -1,0 +1,36 @@
+#pragma once
+
+// Messages on standard error: notices, errors, and the status line that a terminal shows.
+
+#include <ostream>
+#include <string>
+
+namespace veskar::cli {
+
+class Console {
+  public:
+    // `quiet`: no notices and no status line. `statusLine`: standard error is a terminal.
+    Console(std::ostream& out, bool quiet, bool statusLine)
+        : out_(out), quiet_(quiet), statusLine_(statusLine && !quiet) {}
+
+    // Information the user may do without (--quiet leaves it out).
+    void Notice(const std::string& text);
+    // Failures and losses, always shown.
+    void Error(const std::string& text);
+    // Replaces the status line (terminals only).
+    void Status(const std::string& text);
+    void ClearStatus();
+
+    bool ShowsStatus() const { return statusLine_; }
+    bool IsQuiet() const { return quiet_; }
+
+  private:
+    void Line(const std::string& text);
+
+    std::ostream& out_;
+    bool quiet_;
+    bool statusLine_;
+    bool statusShown_ = false;
+};
+
+}  // namespace veskar::cli

@@ -1,0 +1,62 @@
+#pragma once
+
+// The output formats: each turns frames (and loss events) into the bytes of its file format.
+// A format only forms bytes; where they go, and when files rotate, is FrameOutput's business.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "capture/frame.h"
+#include "capture/line_errors.h"
+#include "cli/time_text.h"
+
+namespace veskar::cli {
+
+// One non-empty frame as the outputs see it.
+struct CapturedFrame {
+    std::int64_t seq = 0;  // every non-empty frame received, from 1, shown or not
+    Timestamp time;        // when its first byte arrived
+    Frame frame;           // the address byte and the data bytes
+    bool damaged = false;  // bytes were lost while it was being received
+};
+
+// Bytes lost on the way in: the driver's error counters went up, or the reader's queue was full.
+struct LossEvent {
+    Timestamp time;
+    LineErrorCounts lineErrors;      // what the driver's counters added
+    std::uint64_t droppedBytes = 0;  // what the full queue could not take
+};
+
+enum class Format { Xls, Csv, Jsonl, Pcap };
+std::optional<Format> FormatNamed(std::string_view name);
+std::string_view NameOf(Format format);  // also the file extension
+
+// The link type of the pcap files: Linux I2C, a 5-byte pseudo-header before the message.
+inline constexpr std::uint32_t kLinkTypeI2cLinux = 209;
+// Pseudo-header flag of a read (the address byte's bit 0).
+inline constexpr std::uint32_t kPcapFlagRead = 0x00000001;
+// Pseudo-header flag of our own, set on a frame that may be damaged by the loss before it.
+inline constexpr std::uint32_t kPcapFlagDamaged = 0x80000000;
+// Event record: bit 7 of the bus byte, and the event "incoming buffer overflowed".
+inline constexpr std::uint8_t kPcapEventBus = 0x80;
+inline constexpr std::uint32_t kPcapEventOverflow = 0x00000100;
+
+class FrameFormat {
+  public:
+    virtual ~FrameFormat() = default;
+
+    // What opens file `fileNumber` (0 for the first or only file) of an output.
+    virtual void AppendFileHeader(std::string& out, int fileNumber) = 0;
+    virtual void AppendFrame(std::string& out, const CapturedFrame& frame) = 0;
+    // Formats without a place for events append nothing.
+    virtual void AppendLoss(std::string& out, const LossEvent& loss) = 0;
+    virtual bool IsBinary() const { return false; }
+};
+
+// `time` is how xls and csv show Time; jsonl and pcap always carry the full time.
+std::unique_ptr<FrameFormat> MakeFormat(Format format, TimeStyle time);
+
+}  // namespace veskar::cli

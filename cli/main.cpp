@@ -1,0 +1,145 @@
+// veskar-cli: the capture engine of veskar.exe on the command line. See HelpText() in
+// options.cpp for what it does and how it is called.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/capture_session.h"
+#include "cli/console.h"
+#include "cli/frame_output.h"
+#include "cli/input_source.h"
+#include "cli/options.h"
+#include "cli/output_file.h"
+
+namespace {
+
+using namespace veskar::cli;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+std::atomic<bool> gStop{false};
+
+extern "C" void OnStopSignal(int) {
+    gStop = true;
+}
+
+// Ctrl-C and SIGTERM end the capture cleanly; a second one ends the program at once (the
+// handler is reset after the first), for when an output will not take its last bytes.
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A reader of standard output that goes away shows as a write error (EPIPE) instead.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+int UsageError(const std::string& error) {
+    std::cerr << "veskar-cli: " << error << '\n' << UsageText() << "Try 'veskar-cli --help'.\n";
+    return kExitUsage;
+}
+
+// The output the options ask for; nothing, with the reason printed, on failure.
+std::unique_ptr<FrameOutput> OpenOutput(const Options& options, Console& console) {
+    auto format = MakeFormat(options.format, options.time);
+    if (options.command == Command::Record) {
+        auto output = std::make_unique<FrameOutput>(
+            RecordingBase(options.recordPath), options.format, std::move(format), options.rotation);
+        if (!output->Start()) {
+            console.Error(output->Error());
+            return nullptr;
+        }
+        return output;
+    }
+    std::unique_ptr<OutputFile> file;
+    if (options.outputPath.empty()) {
+        file = OutputFile::StandardOutput();
+    } else {
+        std::string error;
+        file = OutputFile::Create(options.outputPath, error);
+        if (!file) {
+            console.Error(error);
+            return nullptr;
+        }
+    }
+    return std::make_unique<FrameOutput>(std::move(file), std::move(format));
+}
+
+int ExitCodeOf(SessionEnd end) {
+    switch (end) {
+        case SessionEnd::InputEnded:
+        case SessionEnd::Stopped:
+        case SessionEnd::ReaderGone:
+            return kExitOk;
+        case SessionEnd::InputFailed:
+        case SessionEnd::OutputFailed:
+            return kExitFailure;
+    }
+    return kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.action) {
+        case CommandLine::Action::Help:
+            std::cout << HelpText();
+            return kExitOk;
+        case CommandLine::Action::Version:
+            std::cout << VersionText();
+            return kExitOk;
+        case CommandLine::Action::UsageError:
+            return UsageError(line.error);
+        case CommandLine::Action::Run:
+            break;
+    }
+    const Options& options = line.options;
+    if (options.command == Command::Monitor && options.outputPath.empty() &&
+        options.format == Format::Pcap && isatty(STDOUT_FILENO)) {
+        return UsageError(
+            "pcap is binary: send it to a file (-o FILE) or a pipe, such as "
+            "| wireshark -k -i -");
+    }
+
+    Console console(std::cerr, options.quiet, isatty(STDERR_FILENO) != 0);
+    CatchStopSignals();
+
+    std::string error;
+    const std::unique_ptr<InputSource> input = OpenInput(options.input, error);
+    if (!input) {
+        console.Error(error);
+        return kExitFailure;
+    }
+    std::unique_ptr<OutputFile> raw;
+    if (!options.rawPath.empty()) {
+        raw = OutputFile::Create(options.rawPath, error);
+        if (!raw) {
+            console.Error(error);
+            return kExitFailure;
+        }
+    }
+    const std::unique_ptr<FrameOutput> output = OpenOutput(options, console);
+    if (!output) return kExitFailure;
+
+    SessionSettings settings;
+    settings.filter = options.filter;
+    settings.quietMs = options.quietMs;
+    settings.stats = options.stats;
+    CaptureSession session(*input, *output, raw.get(), settings, console);
+    const SessionEnd end = session.Run(gStop);
+
+    if (options.stats) std::cerr << session.StatsText();
+    console.Notice(session.Summary());
+    return ExitCodeOf(end);
+}

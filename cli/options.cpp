@@ -1,0 +1,353 @@
+#include "cli/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+
+#ifndef VESKAR_CLI_VERSION
+#define VESKAR_CLI_VERSION "unknown"
+#endif
+
+namespace veskar::cli {
+namespace {
+
+std::optional<std::int64_t> PositiveWhole(const std::string& text) {
+    std::int64_t value = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || status != std::errc() || end != text.data() + text.size() || value < 1) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> PositiveNumber(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value) || value <= 0) return std::nullopt;
+    return value;
+}
+
+// What the parser knows of the line so far, for the checks made once it has all of it.
+struct Given {
+    bool time = false;
+    bool rotation = false;
+    bool read = false;
+    bool write = false;
+};
+
+using Setter = std::function<std::string(const std::string&)>;
+
+std::map<std::string, Setter> ValuedOptions(Options& options, Given& given) {
+    const auto whole = [](const char* name, const std::string& v, auto assign) -> std::string {
+        const auto value = PositiveWhole(v);
+        if (!value)
+            return std::string(name) + " needs a whole number of 1 or more, not \"" + v + "\"";
+        return assign(*value);
+    };
+    return {
+        {"--format",
+         [&](const std::string& v) -> std::string {
+             const auto format = FormatNamed(v);
+             if (!format) return "unknown format \"" + v + "\" (xls, csv, jsonl or pcap)";
+             options.format = *format;
+             return {};
+         }},
+        {"--time",
+         [&](const std::string& v) -> std::string {
+             const auto style = TimeStyleNamed(v);
+             if (!style) return "unknown --time \"" + v + "\" (hms, ms, us, iso or epoch)";
+             options.time = *style;
+             given.time = true;
+             return {};
+         }},
+        {"--addr",
+         [&](const std::string& v) -> std::string {
+             std::string error;
+             const auto addresses = ParseAddressList(v, error);
+             if (!addresses) return "--addr: " + error;
+             // Repeated --addr options add up.
+             if (options.filter.addresses.all()) options.filter.addresses.reset();
+             options.filter.addresses |= *addresses;
+             return {};
+         }},
+        {"--min-len",
+         [&](const std::string& v) {
+             return whole("--min-len", v, [&](std::int64_t n) -> std::string {
+                 if (n > 65536) return "--min-len is at most 65536";
+                 options.filter.minLength = static_cast<std::int32_t>(n);
+                 return {};
+             });
+         }},
+        {"--raw",
+         [&](const std::string& v) -> std::string {
+             options.rawPath = v;
+             return {};
+         }},
+        {"--output",
+         [&](const std::string& v) -> std::string {
+             options.outputPath = v;
+             return {};
+         }},
+        {"--rows",
+         [&](const std::string& v) {
+             given.rotation = true;
+             return whole("--rows", v, [&](std::int64_t n) -> std::string {
+                 options.rotation.rows = n;
+                 return {};
+             });
+         }},
+        {"--files",
+         [&](const std::string& v) {
+             given.rotation = true;
+             return whole("--files", v, [&](std::int64_t n) -> std::string {
+                 if (n > 1000000) return "--files is at most 1000000";
+                 options.rotation.keepFiles = static_cast<int>(n);
+                 return {};
+             });
+         }},
+        {"--size",
+         [&](const std::string& v) -> std::string {
+             given.rotation = true;
+             const auto megabytes = PositiveNumber(v);
+             if (!megabytes || *megabytes > 1e9)
+                 return "--size needs a number of megabytes, not \"" + v + "\"";
+             options.rotation.bytes = static_cast<std::uint64_t>(*megabytes * 1e6);
+             return {};
+         }},
+        {"--duration",
+         [&](const std::string& v) -> std::string {
+             given.rotation = true;
+             const auto seconds = PositiveNumber(v);
+             if (!seconds) return "--duration needs a number of seconds, not \"" + v + "\"";
+             options.rotation.seconds = *seconds;
+             return {};
+         }},
+        {"--quiet-ms",
+         [&](const std::string& v) {
+             return whole("--quiet-ms", v, [&](std::int64_t n) -> std::string {
+                 if (n > 60000) return "--quiet-ms is at most 60000";
+                 options.quietMs = static_cast<int>(n);
+                 return {};
+             });
+         }},
+    };
+}
+
+std::map<std::string, std::function<void()>> Switches(Options& options, Given& given) {
+    return {
+        {"--read", [&] { given.read = true; }},
+        {"--write", [&] { given.write = true; }},
+        {"--stats", [&] { options.stats = true; }},
+        {"--quiet", [&] { options.quiet = true; }},
+    };
+}
+
+// Checks made once the whole line is known; the first problem, or nothing.
+std::string Conflicts(const Options& options, const Given& given) {
+    if (options.command == Command::Monitor && given.rotation) {
+        return "--rows, --size, --files and --duration are for record";
+    }
+    if (options.command == Command::Record && !options.outputPath.empty()) {
+        return "-o is for monitor; record writes the numbered files of BASE";
+    }
+    if (given.time && (options.format == Format::Jsonl || options.format == Format::Pcap)) {
+        return "--time is for xls and csv; jsonl and pcap always carry the full time";
+    }
+    return {};
+}
+
+std::optional<Command> CommandNamed(const std::string& name) {
+    if (name == "monitor") return Command::Monitor;
+    if (name == "record") return Command::Record;
+    return std::nullopt;
+}
+
+CommandLine UsageError(std::string error) {
+    CommandLine line;
+    line.action = CommandLine::Action::UsageError;
+    line.error = std::move(error);
+    return line;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    Options& options = line.options;
+    Given given;
+    const auto valued = ValuedOptions(options, given);
+    const auto switches = Switches(options, given);
+    std::vector<std::string> positional;
+    bool optionsEnd = false;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            line.action = CommandLine::Action::Help;
+            return line;
+        }
+        if (arg == "--version") {
+            line.action = CommandLine::Action::Version;
+            return line;
+        }
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (const std::size_t equals = arg.find('=');
+            arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+        }
+        if (name == "-o") name = "--output";
+        if (name == "-q") name = "--quiet";
+        if (const auto s = switches.find(name); s != switches.end()) {
+            if (value) return UsageError(name + " takes no value");
+            s->second();
+            continue;
+        }
+        const auto v = valued.find(name);
+        if (v == valued.end()) return UsageError("unknown option " + name);
+        if (!value) {
+            if (i + 1 >= args.size()) return UsageError(name + " needs a value");
+            value = args[++i];
+        }
+        if (std::string error = v->second(*value); !error.empty()) return UsageError(error);
+    }
+
+    if (positional.empty()) return UsageError("no command given (monitor or record)");
+    const auto command = CommandNamed(positional[0]);
+    if (!command)
+        return UsageError("unknown command \"" + positional[0] + "\" (monitor or record)");
+    options.command = *command;
+    const std::size_t wanted = options.command == Command::Record ? 3 : 2;
+    if (positional.size() < 2)
+        return UsageError("no INPUT given (a port such as /dev/ttyUSB0, a file, or -)");
+    if (options.command == Command::Record && positional.size() < 3) {
+        return UsageError("record needs a BASE file name after INPUT, such as bus.xls");
+    }
+    if (positional.size() > wanted)
+        return UsageError("unexpected argument \"" + positional[wanted] + "\"");
+    options.input = positional[1];
+    if (options.command == Command::Record) options.recordPath = positional[2];
+    // --read or --write alone shows that direction only; both, or neither, show both.
+    if (given.read != given.write) {
+        options.filter.reads = given.read;
+        options.filter.writes = given.write;
+    }
+    if (std::string conflict = Conflicts(options, given); !conflict.empty()) {
+        return UsageError(conflict);
+    }
+    line.action = CommandLine::Action::Run;
+    return line;
+}
+
+std::string UsageText() {
+    return "usage: veskar-cli monitor INPUT [options]\n"
+           "       veskar-cli record INPUT BASE.xls [options]\n"
+           "       veskar-cli --help | --version\n";
+}
+
+std::string VersionText() {
+    return "veskar-cli " VESKAR_CLI_VERSION "\n";
+}
+
+std::string HelpText() {
+    return UsageText() + R"(
+Reads the byte stream of the Veskar I2C monitoring device and cuts it into frames at each "HDR"
+marker, exactly as veskar.exe does: a frame closes at the next marker, or when the line stays
+quiet for a whole tick (10 ms). It only listens; it never sends anything to the device.
+
+Commands:
+  monitor INPUT          one line per frame on standard output (or -o FILE), written out every
+                         tick, so that a pipe into grep or Wireshark is live
+  record INPUT BASE.xls  rotating files as veskar.exe's Realtime-Save writes them: BASE_0.xls,
+                         BASE_1.xls, ...; the header line at the top of file 0 only; 65534 rows
+                         in file 0 and 65535 in every later one; Seq runs on across the files.
+                         Every row reaches the system within a tick, in whole lines.
+  Both run until the input ends (a file, the end of a pipe) or until Ctrl-C or SIGTERM; then
+  the pending frame is flushed, the files are closed and a summary goes to standard error.
+
+INPUT:
+  a serial port          /dev/ttyUSB0, /dev/ttyACM0, a pseudo-terminal: opened exclusively at
+                         230400 baud, 8N1, raw, no flow control
+  a file                 a raw byte stream as the device sends it (see --raw), decoded to its
+                         end as fast as it reads
+  a named pipe, or -     a live stream from another program ("-" is standard input; a file
+                         redirected into standard input is decoded like a file)
+
+Output:
+  --format F             xls (default): tab-separated lines, Seq, Time, Len, Data, exactly the
+                           bytes of a veskar.exe frame log
+                         csv: RFC 4180, header Seq,Time,Len,Data, CRLF line ends
+                         jsonl: one JSON object per frame:
+                           {"seq":1,"time":"2026-12-12T14:03:07.123456+01:00","len":3,
+                            "addr":80,"rw":"w","data":"0010"}
+                           ("damaged":true marks a frame received while bytes were lost);
+                           losses as {"event":"lost",...}
+                         pcap: Wireshark's link type 209 (Linux I2C); a frame that may be
+                           damaged has flag 0x80000000, a loss is an event record
+  --time T               Time in xls and csv: hms (default, HH:MM:SS local time, as veskar.exe),
+                         ms (HH:MM:SS.mmm), us (HH:MM:SS.uuuuuu), iso (2026-12-12T14:03:07.
+                         123456+01:00) or epoch (seconds since 1970 with microseconds).
+                         A frame's time is when its first byte arrived.
+  -o, --output FILE      monitor: write to FILE instead of standard output
+  --raw FILE             also keep the byte stream exactly as received, to decode it again
+                         later in any format: veskar-cli monitor FILE --format pcap
+
+Filters (every frame still takes its Seq, so a filtered output shows the gaps):
+  --addr LIST            7-bit addresses in hex, comma-separated, with ranges: 50 or 48,50-57
+  --read, --write        reads only, writes only
+  --min-len N            frames with a Len of at least N (address byte and data bytes)
+
+Recording (record only):
+  --rows N               rows per file (default: 65534 in file 0, 65535 after, as veskar.exe)
+  --size MB              a new file before one would grow past MB megabytes (10^6 bytes)
+  --files N              keep only the newest N files, deleting older ones (a ring buffer)
+  --duration S           a new file every S seconds
+  With --format csv, jsonl or pcap the files are BASE_0.csv and so on; csv and pcap files each
+  start with their header. A BASE without an extension is used as it is: bus -> bus_0.xls.
+
+Other options:
+  --stats                at the end (also on Ctrl-C) a table per address on standard error:
+                         frames, reads, writes, data bytes, first and last time, frames per
+                         second; totals; bytes received, outside any frame, lost
+  --quiet-ms N           the quiet time that closes a frame (default 10 ms, veskar.exe's tick)
+  -q, --quiet            no summary, no status line, no notices; errors and losses still show
+  -h, --help             this text
+  --version              the version
+
+Losses are never silent. The port is read by a thread of its own into a queue of 64 MiB, so a
+slow disk or pipe does not make the driver drop bytes; what the queue cannot take is counted.
+Where the driver counts line errors (overrun, buffer overrun, framing, parity), each increase is
+reported on standard error, as an event in jsonl and pcap, and in the summary. A port without
+such counters (a pseudo-terminal, many USB adapters) is named once.
+
+Exit status: 0 when the input ended or on Ctrl-C/SIGTERM; 1 when the port or an output failed
+(a port that went away, a full disk); 2 for a bad command line.
+
+Examples:
+  veskar-cli monitor /dev/ttyUSB0
+  veskar-cli monitor /dev/ttyUSB0 | grep 'S<50'
+  veskar-cli monitor /dev/ttyUSB0 --addr 50-57 --write --time ms
+  veskar-cli record /dev/ttyUSB0 bus.xls --raw bus.raw --stats
+  veskar-cli record /dev/ttyUSB0 ring.pcap --format pcap --size 100 --files 10
+  veskar-cli monitor /dev/ttyUSB0 --format pcap | wireshark -k -i -
+  veskar-cli monitor bus.raw --format jsonl -o bus.jsonl
+  timeout 3600 veskar-cli record /dev/ttyACM0 hour.xls     (one hour, then a clean end)
+
+The port must be readable by you: on Debian and Ubuntu add yourself to the dialout group
+(sudo usermod -aG dialout $USER) and log in again.
+)";
+}
+
+}  // namespace veskar::cli

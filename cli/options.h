@@ -1,0 +1,47 @@
+#pragma once
+
+// The command line of veskar-cli.
+
+#include <string>
+#include <vector>
+
+#include "cli/formats.h"
+#include "cli/frame_filter.h"
+#include "cli/frame_output.h"
+#include "cli/time_text.h"
+
+namespace veskar::cli {
+
+enum class Command { Monitor, Record };
+
+struct Options {
+    Command command = Command::Monitor;
+    std::string input;       // a port, a pipe, a file, or "-"
+    std::string recordPath;  // record: BASE.xls, whose numbered files are written
+    std::string outputPath;  // monitor: -o FILE instead of standard output
+    Format format = Format::Xls;
+    TimeStyle time = TimeStyle::Hms;
+    FrameFilter filter;
+    std::string rawPath;  // --raw: the byte stream as received
+    RotationPolicy rotation;
+    bool stats = false;
+    bool quiet = false;
+    int quietMs = 10;  // a frame closes when the line stays quiet this long
+};
+
+struct CommandLine {
+    enum class Action { Run, Help, Version, UsageError };
+    Action action = Action::UsageError;
+    Options options;
+    std::string error;  // UsageError: what is wrong, one sentence
+};
+
+// `args` are the arguments after the program name.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+std::string HelpText();
+// The short usage shown with an error.
+std::string UsageText();
+std::string VersionText();
+
+}  // namespace veskar::cli

@@ -1,0 +1,118 @@
+#include "cli/time_text.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "capture/frame_row.h"
+
+namespace veskar::cli {
+namespace {
+
+bool ToLocalTime(std::time_t when, std::tm& local) {
+#ifdef _WIN32
+    return localtime_s(&local, &when) == 0;
+#else
+    return localtime_r(&when, &local) != nullptr;
+#endif
+}
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian), so that the local time's offset
+// from UTC can be worked out without any platform extension.
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+std::int64_t OffsetFromUtc(std::int64_t seconds, const std::tm& local) {
+    const std::int64_t localSeconds =
+        DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                      static_cast<unsigned>(local.tm_mday)) *
+            86400 +
+        local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    return localSeconds - seconds;
+}
+
+void AppendFraction(std::string& out, std::int32_t micros, int digits) {
+    char text[16];
+    if (digits == 3) {
+        std::snprintf(text, sizeof text, ".%03d", static_cast<int>(micros / 1000));
+    } else {
+        std::snprintf(text, sizeof text, ".%06d", static_cast<int>(micros));
+    }
+    out += text;
+}
+
+}  // namespace
+
+Timestamp Now() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(since).count();
+    return {micros / 1000000, static_cast<std::int32_t>(micros % 1000000)};
+}
+
+std::optional<TimeStyle> TimeStyleNamed(std::string_view name) {
+    if (name == "hms") return TimeStyle::Hms;
+    if (name == "ms") return TimeStyle::Ms;
+    if (name == "us") return TimeStyle::Us;
+    if (name == "iso") return TimeStyle::Iso;
+    if (name == "epoch") return TimeStyle::Epoch;
+    return std::nullopt;
+}
+
+void TimeFormatter::Convert(std::int64_t seconds) {
+    second_ = seconds;
+    // The same text veskar.exe forms for a row's Time.
+    hms_ = RowTimeText(static_cast<std::time_t>(seconds));
+    std::tm local{};
+    converted_ = !hms_.empty() && ToLocalTime(static_cast<std::time_t>(seconds), local);
+    if (!converted_) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday);
+    date_ = text;
+    const std::int64_t offset = OffsetFromUtc(seconds, local);
+    const std::int64_t magnitude = offset < 0 ? -offset : offset;
+    std::snprintf(text, sizeof text, "%c%02d:%02d", offset < 0 ? '-' : '+',
+                  static_cast<int>(magnitude / 3600), static_cast<int>(magnitude / 60 % 60));
+    offset_ = text;
+}
+
+void TimeFormatter::Append(std::string& out, Timestamp when, TimeStyle style) {
+    if (style == TimeStyle::Epoch) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%lld.%06d", static_cast<long long>(when.seconds),
+                      static_cast<int>(when.micros));
+        out += text;
+        return;
+    }
+    if (when.seconds != second_) Convert(when.seconds);
+    if (!converted_) return;
+    switch (style) {
+        case TimeStyle::Hms:
+            out += hms_;
+            break;
+        case TimeStyle::Ms:
+            out += hms_;
+            AppendFraction(out, when.micros, 3);
+            break;
+        case TimeStyle::Us:
+            out += hms_;
+            AppendFraction(out, when.micros, 6);
+            break;
+        case TimeStyle::Iso:
+            out += date_;
+            out += hms_;
+            AppendFraction(out, when.micros, 6);
+            out += offset_;
+            break;
+        case TimeStyle::Epoch:
+            break;
+    }
+}
+
+}  // namespace veskar::cli

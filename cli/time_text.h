@@ -1,0 +1,51 @@
+#pragma once
+
+// Timestamps of frames and the texts they are shown as.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace veskar::cli {
+
+// A wall-clock time with microseconds, counted from the Unix epoch (UTC).
+struct Timestamp {
+    std::int64_t seconds = 0;
+    std::int32_t micros = 0;
+
+    double InSeconds() const { return static_cast<double>(seconds) + micros / 1e6; }
+    friend auto operator<=>(const Timestamp&, const Timestamp&) = default;
+};
+
+// The system clock now.
+Timestamp Now();
+
+// How xls and csv rows show Time: hms is the "HH:MM:SS" local time that veskar.exe shows.
+enum class TimeStyle {
+    Hms,    // 14:03:07
+    Ms,     // 14:03:07.123
+    Us,     // 14:03:07.123456
+    Iso,    // 2026-12-12T14:03:07.123456+01:00
+    Epoch,  // 1796994187.123456
+};
+std::optional<TimeStyle> TimeStyleNamed(std::string_view name);
+
+// Forms time texts in local time, converting a second once however many frames share it.
+class TimeFormatter {
+  public:
+    // Appends `when` in `style`. A time the system cannot convert to local time gives an empty
+    // text, as veskar.exe shows it (epoch texts need no conversion).
+    void Append(std::string& out, Timestamp when, TimeStyle style);
+
+  private:
+    void Convert(std::int64_t seconds);
+
+    std::int64_t second_ = INT64_MIN;
+    bool converted_ = false;
+    std::string hms_;     // HH:MM:SS
+    std::string date_;    // YYYY-MM-DDT
+    std::string offset_;  // +HH:MM
+};
+
+}  // namespace veskar::cli
