@@ -183,6 +183,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     bool optionsEnd = false;
 
+    // Help and version win wherever they stand, even after a mistake.
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h") {
+            line.action = CommandLine::Action::Help;
+            return line;
+        }
+        if (arg == "--version") {
+            line.action = CommandLine::Action::Version;
+            return line;
+        }
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -192,14 +204,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (arg == "--") {
             optionsEnd = true;
             continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            line.action = CommandLine::Action::Help;
-            return line;
-        }
-        if (arg == "--version") {
-            line.action = CommandLine::Action::Version;
-            return line;
         }
         std::string name = arg;
         std::optional<std::string> value;

@@ -1,0 +1,273 @@
+#include "cli/capture_session.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <thread>
+
+#include "cli/cli_test_support.h"
+
+namespace veskar::cli {
+namespace {
+
+using testing::Bytes;
+using testing::Framed;
+using testing::PinnedZone;
+using testing::ReadFile;
+using testing::TempFolder;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// An input that plays a script: bytes at given times after the first read, driver counters that
+// go up, and then the end or a failure.
+class ScriptedInput final : public InputSource {
+  public:
+    struct Step {
+        int atMs;
+        Bytes bytes;
+        std::optional<LineErrorCounts> counts;  // the driver's counters from this step on
+    };
+
+    ScriptedInput(Kind kind, std::vector<Step> steps, std::optional<std::string> failure = {})
+        : kind_(kind), steps_(std::move(steps)), failure_(std::move(failure)) {
+        if (!steps_.empty() && steps_.front().counts) counts_ = LineErrorCounts{};
+    }
+
+    Kind GetKind() const override { return kind_; }
+    const std::string& Name() const override { return name_; }
+
+    ReadResult Read(std::uint8_t* buffer, std::size_t room, int timeoutMs) override {
+        if (!started_) {
+            started_ = true;
+            start_ = Clock::now();
+        }
+        ReadResult result;
+        if (next_ == steps_.size()) {
+            result.status = failure_ ? ReadResult::Status::Failed : ReadResult::Status::End;
+            if (failure_) result.error = *failure_;
+            return result;
+        }
+        const Step& step = steps_[next_];
+        const auto due = start_ + milliseconds(step.atMs);
+        if (kind_ != Kind::File && Clock::now() < due) {
+            std::this_thread::sleep_until(std::min(due, Clock::now() + milliseconds(timeoutMs)));
+            return result;
+        }
+        ++next_;
+        if (step.counts) counts_ = step.counts;
+        EXPECT_LE(step.bytes.size(), room);
+        std::memcpy(buffer, step.bytes.data(), step.bytes.size());
+        result.status = ReadResult::Status::Bytes;
+        result.count = step.bytes.size();
+        return result;
+    }
+
+    std::optional<LineErrorCounts> ErrorCounts() const override { return counts_; }
+
+  private:
+    Kind kind_;
+    std::string name_ = "scripted";
+    std::vector<Step> steps_;
+    std::optional<std::string> failure_;
+    std::optional<LineErrorCounts> counts_;
+    std::size_t next_ = 0;
+    bool started_ = false;
+    Clock::time_point start_;
+};
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Seq, Len and Data of each row of an xls output.
+std::vector<std::string> RowsWithoutTime(const std::string& xls) {
+    std::vector<std::string> rows;
+    std::istringstream in(xls);
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        const std::size_t firstTab = line.find('\t');
+        const std::size_t secondTab = line.find('\t', firstTab + 1);
+        rows.push_back(line.substr(0, firstTab) + line.substr(secondTab));
+    }
+    return rows;
+}
+
+class CaptureSessionTest : public ::testing::Test {
+  protected:
+    SessionEnd Run(InputSource& input, Format format = Format::Xls, SessionSettings settings = {},
+                   const std::atomic<bool>* stop = nullptr) {
+        std::string error;
+        auto file = OutputFile::Create(outputPath_, error);
+        EXPECT_TRUE(file) << error;
+        output_ =
+            std::make_unique<FrameOutput>(std::move(file), MakeFormat(format, TimeStyle::Hms));
+        session_ = std::make_unique<CaptureSession>(input, *output_, nullptr, settings, console_);
+        const std::atomic<bool> never{false};
+        return session_->Run(stop != nullptr ? *stop : never);
+    }
+    std::string Output() const { return ReadFile(outputPath_); }
+    std::string Messages() const { return messages_.str(); }
+
+    PinnedZone zone_{"UTC0"};
+    TempFolder folder_;
+    std::string outputPath_ = folder_ / "out";
+    std::ostringstream messages_;
+    Console console_{messages_, false, false};
+    std::unique_ptr<FrameOutput> output_;
+    std::unique_ptr<CaptureSession> session_;
+};
+
+TEST_F(CaptureSessionTest, AQuietTickClosesAFrameOnLiveInputsOnly) {
+    // The same bytes, with a pause of four ticks after the first read.
+    const Bytes first = Joined({Framed({0xA0, 0x01})});
+    const Bytes second = Joined({{0x02}, Framed({0xA1})});
+    const std::vector<ScriptedInput::Step> steps = {{0, first, {}}, {40, second, {}}};
+    const struct {
+        InputSource::Kind kind;
+        int quietMs;
+        std::vector<std::string> rows;
+    } cases[] = {
+        // Live: the pause flushes A0 01; the 02 that follows belongs to no frame.
+        {InputSource::Kind::Stream, 10, {"1\t2\tS<50:w>01 ", "2\t1\tS<50:r>"}},
+        // A pause shorter than --quiet-ms does not cut.
+        {InputSource::Kind::Stream, 1000, {"1\t3\tS<50:w>01 02 ", "2\t1\tS<50:r>"}},
+        // A file is one stream, flushed only at its end.
+        {InputSource::Kind::File, 10, {"1\t3\tS<50:w>01 02 ", "2\t1\tS<50:r>"}},
+    };
+    for (const auto& c : cases) {
+        ScriptedInput input(c.kind, steps);
+        SessionSettings settings;
+        settings.quietMs = c.quietMs;
+        EXPECT_EQ(Run(input, Format::Xls, settings), SessionEnd::InputEnded);
+        EXPECT_EQ(RowsWithoutTime(Output()), c.rows) << "quiet " << c.quietMs;
+    }
+}
+
+TEST_F(CaptureSessionTest, DriverErrorsBecomeLossEventsBeforeTheDamagedFrame) {
+    ScriptedInput input(InputSource::Kind::Port,
+                        {{0, Joined({Framed({0xA0, 0x01}), Framed({0xA1})}), LineErrorCounts{}},
+                         {0, {0x02, 0x03}, LineErrorCounts{2, 0, 1, 0}},
+                         {0, Framed({0xB0}), LineErrorCounts{2, 0, 1, 0}}});
+    EXPECT_EQ(Run(input, Format::Jsonl), SessionEnd::InputEnded);
+    std::vector<std::string> lines;
+    std::istringstream in(Output());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u) << Output();
+    EXPECT_NE(lines[0].find(R"("seq":1,)"), std::string::npos);
+    EXPECT_NE(lines[1].find(R"("event":"lost",)"), std::string::npos);
+    EXPECT_NE(lines[1].find(R"("overrun":2,"buffer_overrun":0,"framing":1,"parity":0,)"),
+              std::string::npos);
+    EXPECT_NE(lines[2].find(R"("seq":2,)"), std::string::npos);
+    EXPECT_NE(lines[2].find(R"("data":"0203","damaged":true})"), std::string::npos);
+    EXPECT_NE(lines[3].find(R"("seq":3,)"), std::string::npos);
+    EXPECT_EQ(lines[3].find("damaged"), std::string::npos);
+
+    EXPECT_NE(Messages().find("bytes lost on scripted at "), std::string::npos) << Messages();
+    EXPECT_NE(Messages().find(": 2 overruns, 1 framing error\n"), std::string::npos) << Messages();
+    EXPECT_NE(session_->Summary().find("LOST: 2 overruns, 1 framing error"), std::string::npos)
+        << session_->Summary();
+}
+
+TEST_F(CaptureSessionTest, APortWithoutCountersIsNamedOnce) {
+    ScriptedInput input(InputSource::Kind::Port, {{0, Framed({0xA0}), {}}});
+    Run(input);
+    EXPECT_EQ(Messages(),
+              "veskar-cli: scripted keeps no line-error counters: loss detection is "
+              "unavailable on it\n");
+    EXPECT_NE(session_->Summary().find("nothing dropped (the port keeps no line-error counters)"),
+              std::string::npos);
+}
+
+TEST_F(CaptureSessionTest, APortThatGoesAwayKeepsWhatCameAndSaysWhen) {
+    ScriptedInput input(
+        InputSource::Kind::Port,
+        {{0, Joined({Framed({0xA0, 0x01}), Framed({0xA1, 0x02})}), {}}, {0, Framed({0xB0}), {}}},
+        "Input/output error");
+    EXPECT_EQ(Run(input), SessionEnd::InputFailed);
+    // The frame pending when the port went away is kept too.
+    EXPECT_EQ(RowsWithoutTime(Output()),
+              (std::vector<std::string>{"1\t2\tS<50:w>01 ", "2\t2\tS<50:r>02 ", "3\t1\tS<58:w>"}));
+    const std::string messages = Messages();
+    EXPECT_NE(messages.find("veskar-cli: scripted went away at "), std::string::npos) << messages;
+    EXPECT_NE(messages.find(" (Input/output error); 3 frames saved, the last with Seq 3\n"),
+              std::string::npos)
+        << messages;
+}
+
+TEST_F(CaptureSessionTest, StoppingFlushesThePendingFrameAndEndsInWholeLines) {
+    std::vector<ScriptedInput::Step> steps;
+    for (int i = 0; i < 200; ++i)
+        steps.push_back({i * 5, Framed({0xA0, static_cast<std::uint8_t>(i)}), {}});
+    ScriptedInput input(InputSource::Kind::Stream, steps);
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(milliseconds(100));
+        stop = true;
+    });
+    EXPECT_EQ(Run(input, Format::Xls, {}, &stop), SessionEnd::Stopped);
+    stopper.join();
+    const auto rows = RowsWithoutTime(Output());
+    ASSERT_GE(rows.size(), 2u);
+    ASSERT_LT(rows.size(), 200u);
+    char expected[64];
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::snprintf(expected, sizeof expected, "%zu\t2\tS<50:w>%02zX ", i + 1, i);
+        EXPECT_EQ(rows[i], expected);
+    }
+    EXPECT_EQ(Output().back(), '\n');
+}
+
+// The output stalls (a pipe nobody reads) while the input keeps coming: the reader goes on
+// reading, the queue fills, and what it cannot take is counted and shown, never lost in silence.
+TEST_F(CaptureSessionTest, AFullQueueDropsCountsAndReportsWhileTheOutputStalls) {
+    const std::string fifo = folder_ / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int drain = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(drain, 0);
+    outputPath_ = fifo;
+
+    // 4000 smallest frames give more rows than a pipe holds, so the loop blocks writing them.
+    Bytes burst;
+    for (int i = 0; i < 4000; ++i) burst.insert(burst.end(), {0x48, 0x44, 0x52, 0xA0});
+    std::vector<ScriptedInput::Step> steps = {{0, burst, {}}};
+    for (int i = 1; i <= 40; ++i)
+        steps.push_back({100 + i * 5, Bytes(burst.begin(), burst.begin() + 4000), {}});
+    ScriptedInput input(InputSource::Kind::Stream, steps);
+
+    std::string drained;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(milliseconds(800));
+        fcntl(drain, F_SETFL, 0);
+        char chunk[65536];
+        for (ssize_t n; (n = read(drain, chunk, sizeof chunk)) > 0;)
+            drained.append(chunk, static_cast<std::size_t>(n));
+    });
+    SessionSettings settings;
+    settings.queueBound = 16000;
+    EXPECT_EQ(Run(input, Format::Jsonl, settings), SessionEnd::InputEnded);
+    reader.join();
+    close(drain);
+
+    const std::uint64_t dropped = session_->Stats().DroppedBytes();
+    EXPECT_GT(dropped, 0u);
+    EXPECT_EQ(dropped % 4000, 0u);
+    EXPECT_NE(drained.find(R"("event":"lost")"), std::string::npos);
+    EXPECT_NE(drained.find(R"("dropped_bytes":)"), std::string::npos);
+    EXPECT_NE(Messages().find("bytes dropped by the full read queue"), std::string::npos)
+        << Messages();
+    // Every frame that was not dropped is there once, numbered without gaps.
+    const std::int64_t expectedFrames = static_cast<std::int64_t>((4000 + 40 * 1000) - dropped / 4);
+    EXPECT_EQ(session_->Decoder().LastSeq(), expectedFrames);
+    EXPECT_NE(drained.find("{\"seq\":" + std::to_string(expectedFrames) + ","), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veskar::cli

@@ -1,0 +1,155 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace veskar::cli {
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+CommandLine Parse(const std::string& line) {
+    return ParseCommandLine(Words(line));
+}
+
+TEST(OptionsTest, MonitorAndRecordWithTheirDefaults) {
+    const CommandLine monitor = Parse("monitor /dev/ttyUSB0");
+    ASSERT_EQ(monitor.action, CommandLine::Action::Run) << monitor.error;
+    EXPECT_EQ(monitor.options.command, Command::Monitor);
+    EXPECT_EQ(monitor.options.input, "/dev/ttyUSB0");
+    EXPECT_EQ(monitor.options.format, Format::Xls);
+    EXPECT_EQ(monitor.options.time, TimeStyle::Hms);
+    EXPECT_EQ(monitor.options.quietMs, 10);
+    EXPECT_TRUE(monitor.options.filter.ShowsEverything());
+
+    const CommandLine record = Parse(
+        "record - bus.xls --format=pcap --rows 100 --files 3 "
+        "--size 1.5 --duration 60 --raw bus.raw --stats -q");
+    ASSERT_EQ(record.action, CommandLine::Action::Run) << record.error;
+    const Options& o = record.options;
+    EXPECT_EQ(o.command, Command::Record);
+    EXPECT_EQ(o.input, "-");
+    EXPECT_EQ(o.recordPath, "bus.xls");
+    EXPECT_EQ(o.format, Format::Pcap);
+    EXPECT_EQ(o.rotation.rows, 100);
+    EXPECT_EQ(o.rotation.keepFiles, 3);
+    EXPECT_EQ(o.rotation.bytes, 1500000u);
+    EXPECT_EQ(o.rotation.seconds, 60.0);
+    EXPECT_EQ(o.rawPath, "bus.raw");
+    EXPECT_TRUE(o.stats);
+    EXPECT_TRUE(o.quiet);
+}
+
+TEST(OptionsTest, FiltersNarrowWhatIsShown) {
+    const std::uint8_t read50[] = {0xA1, 0x01};
+    const std::uint8_t write50[] = {0xA0, 0x01, 0x02};
+    const std::uint8_t write58[] = {0xB0};
+    const std::uint8_t read7f[] = {0xFF, 0x01, 0x02};
+    const Frame frames[] = {{read50, 2}, {write50, 3}, {write58, 1}, {read7f, 3}};
+    const struct {
+        const char* options;
+        std::array<bool, 4> shown;
+    } cases[] = {
+        {"", {true, true, true, true}},
+        {"--addr 50", {true, true, false, false}},
+        {"--addr 0x58,7F", {false, false, true, true}},
+        {"--addr 50-58", {true, true, true, false}},
+        {"--addr 50 --addr 58", {true, true, true, false}},
+        {"--read", {true, false, false, true}},
+        {"--write", {false, true, true, false}},
+        {"--read --write", {true, true, true, true}},
+        {"--min-len 3", {false, true, false, true}},
+        {"--addr 50 --write --min-len 2", {false, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = Parse(std::string("monitor x ") + c.options);
+        ASSERT_EQ(line.action, CommandLine::Action::Run) << c.options << ": " << line.error;
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(line.options.filter.Accepts(frames[i]), c.shown[i])
+                << c.options << " frame " << i;
+        }
+    }
+}
+
+TEST(OptionsTest, MistakesAreUsageErrorsThatSayWhatIsWrong) {
+    const struct {
+        const char* line;
+        const char* error;  // a part of the message
+    } cases[] = {
+        {"", "no command"},
+        {"watch /dev/ttyUSB0", "unknown command \"watch\""},
+        {"monitor", "no INPUT"},
+        {"record /dev/ttyUSB0", "BASE"},
+        {"monitor a b", "unexpected argument \"b\""},
+        {"monitor x --format xlsx", "unknown format \"xlsx\""},
+        {"monitor x --format", "--format needs a value"},
+        {"monitor x --time local", "unknown --time \"local\""},
+        {"monitor x --format pcap --time ms", "--time is for xls and csv"},
+        {"monitor x --bogus", "unknown option --bogus"},
+        {"monitor x --stats=yes", "--stats takes no value"},
+        {"monitor x --addr 80", "not a 7-bit address"},
+        {"monitor x --addr A0", "the address byte A0 is address 50"},
+        {"monitor x --addr 57-50", "runs backwards"},
+        {"monitor x --addr 5g", "not a hexadecimal address"},
+        {"monitor x --addr 50,", "not a hexadecimal address"},
+        {"monitor x --min-len 0", "--min-len needs a whole number of 1 or more"},
+        {"monitor x --quiet-ms 2.5", "--quiet-ms needs a whole number"},
+        {"monitor x --rows 10", "are for record"},
+        {"record x b.xls -o out.xls", "-o is for monitor"},
+        {"record x b.xls --rows -1", "--rows needs a whole number"},
+        {"record x b.xls --size 0", "--size needs a number of megabytes"},
+        {"record x b.xls --duration soon", "--duration needs a number of seconds"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = Parse(c.line);
+        EXPECT_EQ(line.action, CommandLine::Action::UsageError) << c.line;
+        EXPECT_NE(line.error.find(c.error), std::string::npos)
+            << c.line << " gave \"" << line.error << "\"";
+    }
+}
+
+TEST(OptionsTest, HelpAndVersionWinWhereverTheyStand) {
+    EXPECT_EQ(Parse("--help").action, CommandLine::Action::Help);
+    EXPECT_EQ(Parse("monitor --bogus -h").action, CommandLine::Action::Help);
+    EXPECT_EQ(Parse("record x y.xls --help").action, CommandLine::Action::Help);
+    EXPECT_EQ(Parse("--version").action, CommandLine::Action::Version);
+    // After "--" everything is an argument, even a name that starts with a dash.
+    const CommandLine line = Parse("monitor -- --weird-name");
+    ASSERT_EQ(line.action, CommandLine::Action::Run);
+    EXPECT_EQ(line.options.input, "--weird-name");
+}
+
+TEST(OptionsTest, HelpNamesEveryOptionTheParserTakes) {
+    const std::string help = HelpText();
+    for (const char* option : {"--format",
+                               "--time",
+                               "--addr",
+                               "--read",
+                               "--write",
+                               "--min-len",
+                               "--raw",
+                               "--output",
+                               "--rows",
+                               "--size",
+                               "--files",
+                               "--duration",
+                               "--stats",
+                               "--quiet-ms",
+                               "--quiet",
+                               "--help",
+                               "--version",
+                               "monitor INPUT",
+                               "record INPUT BASE.xls",
+                               "dialout"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
+}  // namespace veskar::cli
