@@ -3,8 +3,9 @@
 #  1. the native core under AddressSanitizer and UndefinedBehaviorSanitizer,
 #  2. the 32-bit Windows program (the product),
 #  3. the Win32 tests and the end-to-end tests under Wine, in a private throw-away session;
-#  4. short reliability runs: a minute of fuzzing the capture core, a soak of the recording path
-#     over a million transactions, and static analysis, each failing the run on a finding.
+#  4. short reliability runs: fuzzing the capture core and veskar-cli's command line, a soak of
+#     the recording path over a million transactions, and static analysis, each failing the run
+#     on a finding.
 # On a machine whose kernel cannot run 32-bit code, step 3 runs the same sources built for
 # 64-bit Windows under a 64-bit Wine (see scripts/wine-arch.sh).
 set -euo pipefail
@@ -34,8 +35,9 @@ fi
 step "Win32 and end-to-end tests under Wine ($arch)"
 scripts/wine-session.sh ctest --preset "$arch"
 
-step "fuzzing the frame scanner (60 s)"
-scripts/fuzz.sh 60
+step "fuzzing the frame scanner (60 s) and veskar-cli's command line (20 s)"
+scripts/fuzz.sh 60 scanner
+scripts/fuzz.sh 20 cli_options
 
 step "soak of the recording path (1 million transactions)"
 scripts/soak.sh 1000000

@@ -1,39 +1,79 @@
 #!/usr/bin/env bash
-# Builds the capture-core fuzz target with libFuzzer, AddressSanitizer and UBSan, and runs it for
-# a fixed time (default 60 s) from the committed seed corpus. Exits non-zero on any crash or
-# broken invariant; prints executions, coverage and time.
-#   scripts/fuzz.sh [seconds]
+# Builds the fuzz targets with libFuzzer, AddressSanitizer and UBSan, and runs each for a fixed
+# time from its committed seed corpus. Exits non-zero on any crash or broken invariant; prints
+# each target's executions, rate and last status.
+#   scripts/fuzz.sh [seconds] [target...]     (default: 60 s, every target)
+# Targets:
+#   scanner       the capture core: CaptureBuffer, FrameScanner, FormatFrameRow, tick by tick
+#   cli_options   veskar-cli's command line
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(scanner cli_options)
 out=build/fuzz
-mkdir -p "$out/corpus" "$out/artifacts"
+mkdir -p "$out/artifacts"
 
-sources=(fuzz/scanner_fuzzer.cpp capture/capture_buffer.cpp capture/frame_scanner.cpp
-         capture/frame_row.cpp)
-if [ ! -x "$out/scanner_fuzzer" ] || [ -n "$(find "${sources[@]}" capture/*.h -newer "$out/scanner_fuzzer")" ]; then
-    echo "building $out/scanner_fuzzer"
-    clang++ -std=c++20 -O2 -g -Wall -Wextra -Werror -I. \
-        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \
-        "${sources[@]}" -o "$out/scanner_fuzzer"
-fi
+sources_of() {
+    case "$1" in
+        scanner)
+            echo fuzz/scanner_fuzzer.cpp capture/capture_buffer.cpp capture/frame_scanner.cpp \
+                capture/frame_row.cpp
+            ;;
+        cli_options)
+            echo fuzz/cli_options_fuzzer.cpp cli/options.cpp cli/frame_filter.cpp \
+                cli/frame_output.cpp cli/formats.cpp cli/output_file.cpp cli/time_text.cpp \
+                capture/frame_row.cpp logs/log_file_format.cpp
+            ;;
+        *)
+            echo "fuzz: unknown target $1" >&2
+            exit 2
+            ;;
+    esac
+}
 
-# The working corpus grows in the build dir; the committed seeds stay as they are.
-log="$out/last-run.log"
-start=$(date +%s)
-status=0
-"$out/scanner_fuzzer" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
-    -artifact_prefix="$out/artifacts/" "$out/corpus" fuzz/corpus >"$log" 2>&1 || status=$?
-elapsed=$(( $(date +%s) - start ))
+# The committed seeds of a target; the working corpus grows in the build dir.
+seeds_of() {
+    case "$1" in
+        scanner) echo fuzz/corpus ;;
+        *) echo "fuzz/$1_corpus" ;;
+    esac
+}
 
-last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
-execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-echo "fuzz: ${execs:-?} executions in ${elapsed} s (${rate:-?}/s)"
-echo "fuzz: last status: ${last:-none}"
-if [ "$status" -ne 0 ]; then
-    echo "fuzz: FAILED (exit $status); log follows" >&2
-    tail -n 60 "$log" >&2
-    exit "$status"
-fi
+build() {  # target
+    local binary="$out/$1_fuzzer" sources
+    read -r -a sources <<<"$(sources_of "$1")"
+    if [ ! -x "$binary" ] ||
+        [ -n "$(find "${sources[@]}" capture/*.h cli/*.h logs/*.h -newer "$binary")" ]; then
+        echo "building $binary"
+        clang++ -std=c++20 -O2 -g -Wall -Wextra -Werror -I. \
+            -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \
+            "${sources[@]}" -o "$binary"
+    fi
+}
+
+run() {  # target
+    local binary="$out/$1_fuzzer" log="$out/$1-last-run.log" status=0 start elapsed
+    mkdir -p "$out/$1-corpus"
+    start=$(date +%s)
+    "$binary" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
+        -artifact_prefix="$out/artifacts/$1-" "$out/$1-corpus" "$(seeds_of "$1")" \
+        >"$log" 2>&1 || status=$?
+    elapsed=$(($(date +%s) - start))
+    local last execs rate
+    last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+    echo "fuzz $1: ${execs:-?} executions in ${elapsed} s (${rate:-?}/s)"
+    echo "fuzz $1: last status: ${last:-none}"
+    if [ "$status" -ne 0 ]; then
+        echo "fuzz $1: FAILED (exit $status); log follows" >&2
+        tail -n 60 "$log" >&2
+        return "$status"
+    fi
+}
+
+for target in "${targets[@]}"; do build "$target"; done
+for target in "${targets[@]}"; do run "$target"; done
