@@ -8,8 +8,8 @@ namespace veskar::cli {
 namespace {
 
 // A port delivers a few hundred bytes a tick; a pipe or a pseudo-terminal at full speed more.
-constexpr std::size_t kLiveReadBytes = 64 * 1024;
-constexpr std::size_t kFileReadBytes = 1024 * 1024;
+constexpr std::size_t kLiveReadBytes = std::size_t{64} << 10;
+constexpr std::size_t kFileReadBytes = std::size_t{1} << 20;
 // How long a read waits for bytes before the reader looks at its stop flag again.
 constexpr int kReadWaitMs = 20;
 constexpr auto kStatusEvery = std::chrono::milliseconds(250);
@@ -36,7 +36,7 @@ std::string LossDetails(const LineErrorCounts& errors, std::uint64_t dropped) {
 }  // namespace
 
 CaptureSession::CaptureSession(InputSource& input, FrameOutput& output, OutputFile* raw,
-                               SessionSettings settings, Console& console)
+                               const SessionSettings& settings, Console& console)
     : input_(input),
       output_(output),
       raw_(raw),
@@ -263,11 +263,12 @@ void CaptureSession::UpdateStatus(Clock::time_point now, bool force) {
     lastStatus_ = now;
     framesAtLastStatus_ = frames;
     char text[256];
-    std::snprintf(
-        text, sizeof text, "%lld frames  %.0f/s  %.1f kB  %s  lost %llu",
-        static_cast<long long>(frames), rate,
-        static_cast<double>(decoder_.BytesReceived()) / 1000.0, output_.CurrentName().c_str(),
-        static_cast<unsigned long long>(stats_.DroppedBytes() + stats_.LineErrors().Total()));
+    std::snprintf(text, sizeof text, "%lld frames  %.0f/s  %.1f kB  %s  lost %llu",
+                  static_cast<long long>(frames), rate,
+                  static_cast<double>(decoder_.BytesReceived()) / 1000.0,
+                  output_.CurrentName().c_str(),
+                  static_cast<unsigned long long>(stats_.DroppedBytes()) +
+                      static_cast<unsigned long long>(stats_.LineErrors().Total()));
     console_.Status(text);
 }
 

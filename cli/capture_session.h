@@ -47,7 +47,7 @@ class CaptureSession {
 
     // `raw` (may be null) receives the byte stream as received.
     CaptureSession(InputSource& input, FrameOutput& output, OutputFile* raw,
-                   SessionSettings settings, Console& console);
+                   const SessionSettings& settings, Console& console);
 
     // Captures until the input ends, fails, an output fails, or `stop` is set.
     SessionEnd Run(const std::atomic<bool>& stop);

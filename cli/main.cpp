@@ -112,7 +112,10 @@ int main(int argc, char** argv) {
             "| wireshark -k -i -");
     }
 
-    Console console(std::cerr, options.quiet, isatty(STDERR_FILENO) != 0);
+    // Rows shown on the same terminal would run into the status line.
+    const bool rowsOnTerminal = options.command == Command::Monitor &&
+                                options.outputPath.empty() && isatty(STDOUT_FILENO) != 0;
+    Console console(std::cerr, options.quiet, isatty(STDERR_FILENO) != 0 && !rowsOnTerminal);
     CatchStopSignals();
 
     std::string error;

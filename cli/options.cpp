@@ -83,11 +83,13 @@ std::map<std::string, Setter> ValuedOptions(Options& options, Given& given) {
          }},
         {"--raw",
          [&](const std::string& v) -> std::string {
+             if (v.empty()) return "--raw needs a file name";
              options.rawPath = v;
              return {};
          }},
         {"--output",
          [&](const std::string& v) -> std::string {
+             if (v.empty()) return "-o needs a file name";
              options.outputPath = v;
              return {};
          }},
@@ -242,7 +244,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (positional.size() > wanted)
         return UsageError("unexpected argument \"" + positional[wanted] + "\"");
     options.input = positional[1];
-    if (options.command == Command::Record) options.recordPath = positional[2];
+    if (options.input.empty()) return UsageError("INPUT is empty");
+    if (options.command == Command::Record) {
+        options.recordPath = positional[2];
+        if (options.recordPath.empty()) return UsageError("BASE is empty");
+    }
     // --read or --write alone shows that direction only; both, or neither, show both.
     if (given.read != given.write) {
         options.filter.reads = given.read;
@@ -325,7 +331,9 @@ Other options:
   --stats                at the end (also on Ctrl-C) a table per address on standard error:
                          frames, reads, writes, data bytes, first and last time, frames per
                          second; totals; bytes received, outside any frame, lost
-  --quiet-ms N           the quiet time that closes a frame (default 10 ms, veskar.exe's tick)
+  --quiet-ms N           the quiet time that closes a frame (default 10 ms, veskar.exe's tick);
+                         more for an adapter that hands on bytes in bursts (an FTDI bridge
+                         waits up to its 16 ms latency timer)
   -q, --quiet            no summary, no status line, no notices; errors and losses still show
   -h, --help             this text
   --version              the version

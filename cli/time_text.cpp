@@ -32,8 +32,8 @@ std::int64_t OffsetFromUtc(std::int64_t seconds, const std::tm& local) {
     const std::int64_t localSeconds =
         DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
                       static_cast<unsigned>(local.tm_mday)) *
-            86400 +
-        local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+            std::int64_t{86400} +
+        std::int64_t{local.tm_hour} * 3600 + std::int64_t{local.tm_min} * 60 + local.tm_sec;
     return localSeconds - seconds;
 }
 

@@ -4,7 +4,7 @@
 #    the platform-neutral code and on the 64-bit Windows build's database (clang told the MinGW
 #    target and the MinGW C++ library headers) for the Win32 code;
 #  - cppcheck (warnings, performance, portability) over the same sources.
-# The fuzz target and the soak program are analysed natively as well. Third-party code
+# The fuzz targets and the soak program are analysed natively as well. Third-party code
 # (GoogleTest) and the tests are not analysed.
 #   scripts/static-analysis.sh [clang-tidy|cppcheck]   (default: both)
 set -euo pipefail
@@ -15,7 +15,7 @@ jobs=2
 native=build/analysis-native
 win=build/analysis-win64
 root=$(pwd)
-own="^$root/(capture|logs|framework|ui|tools)/"
+own="^$root/(capture|logs|framework|ui|tools|cli)/"
 
 configure() {  # preset, build dir
     cmake --preset "$1" -B "$2" >/dev/null
@@ -58,9 +58,9 @@ if [ "$what" = all ] || [ "$what" = clang-tidy ]; then
     configure win64 "$win"
     mapfile -t extra < <(mingw_args)
     windows_only_sources | run_clang_tidy "$win" "${extra[@]}" || status=1
-    echo "clang-tidy: fuzz target and soak"
-    clang-tidy --quiet fuzz/scanner_fuzzer.cpp bench/soak/soak.cpp -- -std=c++20 -I . \
-        2>/dev/null || status=1
+    echo "clang-tidy: fuzz targets and soak"
+    clang-tidy --quiet fuzz/scanner_fuzzer.cpp fuzz/cli_options_fuzzer.cpp bench/soak/soak.cpp \
+        -- -std=c++20 -I . 2>/dev/null || status=1
 fi
 
 if [ "$what" = all ] || [ "$what" = cppcheck ]; then
@@ -70,7 +70,7 @@ if [ "$what" = all ] || [ "$what" = cppcheck ]; then
         --enable=warning,performance,portability --inline-suppr \
         --cppcheck-build-dir="$native/cppcheck" -j "$jobs" \
         -i tools/simdevice/tests -i tools/automate/tests \
-        capture logs framework ui tools || status=1
+        capture logs framework ui tools cli || status=1
 fi
 
 if [ "$status" -ne 0 ]; then

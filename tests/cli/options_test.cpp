@@ -112,6 +112,22 @@ TEST(OptionsTest, MistakesAreUsageErrorsThatSayWhatIsWrong) {
         EXPECT_NE(line.error.find(c.error), std::string::npos)
             << c.line << " gave \"" << line.error << "\"";
     }
+    // Empty arguments, which a script's unset variable gives.
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } empty[] = {
+        {{"monitor", ""}, "INPUT is empty"},
+        {{"record", "/dev/ttyUSB0", ""}, "BASE is empty"},
+        {{"monitor", "x", "-o", ""}, "-o needs a file name"},
+        {{"monitor", "x", "--raw="}, "--raw needs a file name"},
+    };
+    for (const auto& c : empty) {
+        const CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.action, CommandLine::Action::UsageError) << c.error;
+        EXPECT_NE(line.error.find(c.error), std::string::npos)
+            << c.error << " gave \"" << line.error << "\"";
+    }
 }
 
 TEST(OptionsTest, HelpAndVersionWinWhereverTheyStand) {
