@@ -29,7 +29,9 @@ void ArrivalQueue::PushBytes(std::vector<std::uint8_t> bytes, Timestamp time,
     arrival.time = time;
     arrival.when = when;
     queue_.push_back(std::move(arrival));
-    ready_.notify_one();
+    // Bytes wait for the loop's tick: waking it for every read would cost more than the bytes
+    // at the line rate. Only a backlog worth handling at once wakes it early.
+    if (queuedBytes_ >= kWakeBytes) ready_.notify_one();
 }
 
 void ArrivalQueue::PushLineErrors(const LineErrorCounts& increase, Timestamp time) {
@@ -66,7 +68,7 @@ void ArrivalQueue::Push(Arrival arrival) {
 
 void ArrivalQueue::TakeAll(std::deque<Arrival>& out, Arrival::Clock::time_point deadline) {
     std::unique_lock lock(mutex_);
-    ready_.wait_until(lock, deadline, [this] { return !queue_.empty() || woken_; });
+    ready_.wait_until(lock, deadline, [this] { return queuedBytes_ >= kWakeBytes || woken_; });
     woken_ = false;
     for (Arrival& arrival : queue_) out.push_back(std::move(arrival));
     queue_.clear();
@@ -77,6 +79,12 @@ void ArrivalQueue::Wake() {
     std::lock_guard lock(mutex_);
     woken_ = true;
     ready_.notify_one();
+}
+
+bool ArrivalQueue::QuietFor(Arrival::Clock::time_point lastArrival,
+                            Arrival::Clock::duration quiet) const {
+    std::lock_guard lock(mutex_);
+    return queue_.empty() && Arrival::Clock::now() - lastArrival >= quiet;
 }
 
 std::uint64_t ArrivalQueue::DroppedBytes() const {

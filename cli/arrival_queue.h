@@ -34,6 +34,8 @@ struct Arrival {
 class ArrivalQueue {
   public:
     static constexpr std::size_t kDefaultBound = 64u << 20;
+    // Queued bytes that wake the loop before its deadline.
+    static constexpr std::size_t kWakeBytes = 64u << 10;
 
     explicit ArrivalQueue(std::size_t boundBytes = kDefaultBound) : bound_(boundBytes) {}
 
@@ -44,10 +46,12 @@ class ArrivalQueue {
     void PushEnd();
     void PushFailure(std::string error);
 
-    // Loop side: waits until something is queued, Wake is called or `deadline` passes, then
+    // Loop side: waits until `deadline` passes, kWakeBytes are queued or Wake is called, then
     // moves everything queued to the end of `out`.
     void TakeAll(std::deque<Arrival>& out, Arrival::Clock::time_point deadline);
     void Wake();
+    // Nothing is queued and `quiet` has passed since `lastArrival`, checked together.
+    bool QuietFor(Arrival::Clock::time_point lastArrival, Arrival::Clock::duration quiet) const;
 
     std::uint64_t DroppedBytes() const;
     std::size_t PeakBytes() const;

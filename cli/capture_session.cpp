@@ -74,7 +74,10 @@ SessionEnd CaptureSession::RunLive(const std::atomic<bool>& stop) {
         }
         batch.clear();
         const Clock::time_point now = Clock::now();
-        if (!end_ && lastArrival_ && decoder_.HasPendingBytes() && now - *lastArrival_ >= quiet_) {
+        // Quiet only if nothing has come in meanwhile: a loop that was held up after taking its
+        // batch must not close a frame whose next bytes already wait in the queue.
+        if (!end_ && lastArrival_ && decoder_.HasPendingBytes() &&
+            queue.QuietFor(*lastArrival_, quiet_)) {
             decoder_.QuietTick();
         }
         Flush();
