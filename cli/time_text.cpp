@@ -1,5 +1,6 @@
 #include "cli/time_text.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -37,14 +38,21 @@ std::int64_t OffsetFromUtc(std::int64_t seconds, const std::tm& local) {
     return localSeconds - seconds;
 }
 
+// ".mmm" or ".uuuuuu", the text "%03d" or "%06d" gives, without a formatted print per frame.
 void AppendFraction(std::string& out, std::int32_t micros, int digits) {
     char text[16];
-    if (digits == 3) {
-        std::snprintf(text, sizeof text, ".%03d", static_cast<int>(micros / 1000));
-    } else {
-        std::snprintf(text, sizeof text, ".%06d", static_cast<int>(micros));
+    if (micros < 0 || micros > 999999) {
+        // Only a time before 1970 has these; printf's text keeps its sign.
+        std::snprintf(text, sizeof text, digits == 3 ? ".%03d" : ".%06d",
+                      static_cast<int>(digits == 3 ? micros / 1000 : micros));
+        out += text;
+        return;
     }
-    out += text;
+    text[0] = '.';
+    for (int i = digits, value = digits == 3 ? micros / 1000 : micros; i >= 1; --i, value /= 10) {
+        text[i] = static_cast<char>('0' + value % 10);
+    }
+    out.append(text, static_cast<std::size_t>(digits) + 1);
 }
 
 }  // namespace
@@ -84,10 +92,10 @@ void TimeFormatter::Convert(std::int64_t seconds) {
 
 void TimeFormatter::Append(std::string& out, Timestamp when, TimeStyle style) {
     if (style == TimeStyle::Epoch) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%lld.%06d", static_cast<long long>(when.seconds),
-                      static_cast<int>(when.micros));
-        out += text;
+        char text[24];
+        const auto seconds = std::to_chars(text, text + sizeof text, when.seconds);
+        out.append(text, seconds.ptr);
+        AppendFraction(out, when.micros, 6);
         return;
     }
     if (when.seconds != second_) Convert(when.seconds);
