@@ -74,8 +74,16 @@ class CsvFormat final : public FrameFormat {
     void AppendLoss(std::string&, const LossEvent&) override {}
 
   private:
+    // One pass over the field; find_first_of searches its set once per character.
+    static bool NeedsQuotes(const std::string& field) {
+        for (const char c : field) {
+            if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+        }
+        return false;
+    }
+
     static void AppendField(std::string& out, const std::string& field) {
-        if (field.find_first_of(",\"\r\n") == std::string::npos) {
+        if (!NeedsQuotes(field)) {
             out += field;
             return;
         }
