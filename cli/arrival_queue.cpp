@@ -4,8 +4,7 @@
 
 namespace veskar::cli {
 
-void ArrivalQueue::PushBytes(std::vector<std::uint8_t> bytes, Timestamp time,
-                             Arrival::Clock::time_point when) {
+void ArrivalQueue::PushBytes(std::vector<std::uint8_t> bytes, Timestamp time) {
     std::lock_guard lock(mutex_);
     if (queuedBytes_ + bytes.size() > bound_) {
         dropped_ += bytes.size();
@@ -15,7 +14,6 @@ void ArrivalQueue::PushBytes(std::vector<std::uint8_t> bytes, Timestamp time,
             Arrival loss;
             loss.kind = Arrival::Kind::Loss;
             loss.time = time;
-            loss.when = when;
             queue_.push_back(std::move(loss));
         }
         queue_.back().droppedBytes += bytes.size();
@@ -27,11 +25,17 @@ void ArrivalQueue::PushBytes(std::vector<std::uint8_t> bytes, Timestamp time,
     Arrival arrival;
     arrival.bytes = std::move(bytes);
     arrival.time = time;
-    arrival.when = when;
     queue_.push_back(std::move(arrival));
     // Bytes wait for the loop's tick: waking it for every read would cost more than the bytes
     // at the line rate. Only a backlog worth handling at once wakes it early.
     if (queuedBytes_ >= kWakeBytes) ready_.notify_one();
+}
+
+void ArrivalQueue::PushQuiet() {
+    Arrival quiet;
+    quiet.kind = Arrival::Kind::Quiet;
+    quiet.time = Now();
+    Push(std::move(quiet));
 }
 
 void ArrivalQueue::PushLineErrors(const LineErrorCounts& increase, Timestamp time) {
@@ -39,7 +43,6 @@ void ArrivalQueue::PushLineErrors(const LineErrorCounts& increase, Timestamp tim
     loss.kind = Arrival::Kind::Loss;
     loss.lineErrors = increase;
     loss.time = time;
-    loss.when = Arrival::Clock::now();
     Push(std::move(loss));
 }
 
@@ -47,7 +50,6 @@ void ArrivalQueue::PushEnd() {
     Arrival end;
     end.kind = Arrival::Kind::End;
     end.time = Now();
-    end.when = Arrival::Clock::now();
     Push(std::move(end));
 }
 
@@ -55,7 +57,6 @@ void ArrivalQueue::PushFailure(std::string error) {
     Arrival failure;
     failure.kind = Arrival::Kind::Failure;
     failure.time = Now();
-    failure.when = Arrival::Clock::now();
     failure.error = std::move(error);
     Push(std::move(failure));
 }
@@ -79,12 +80,6 @@ void ArrivalQueue::Wake() {
     std::lock_guard lock(mutex_);
     woken_ = true;
     ready_.notify_one();
-}
-
-bool ArrivalQueue::QuietFor(Arrival::Clock::time_point lastArrival,
-                            Arrival::Clock::duration quiet) const {
-    std::lock_guard lock(mutex_);
-    return queue_.empty() && Arrival::Clock::now() - lastArrival >= quiet;
 }
 
 std::uint64_t ArrivalQueue::DroppedBytes() const {

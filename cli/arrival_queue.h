@@ -1,8 +1,8 @@
 #pragma once
 
 // What the reader thread hands to the capture loop, in the order it happened: bytes with the
-// time they arrived, losses, and the end of the input. The reader never waits for the loop:
-// when the queued bytes reach the bound, further bytes are dropped and counted, and a loss
+// time they arrived, quiet times, losses, and the end of the input. The reader never waits for the
+// loop: when the queued bytes reach the bound, further bytes are dropped and counted, and a loss
 // stands in the queue where they would have been.
 
 #include <chrono>
@@ -19,13 +19,13 @@
 namespace veskar::cli {
 
 struct Arrival {
-    enum class Kind { Bytes, Loss, End, Failure };
+    // Quiet: the reader waited for bytes for a whole quiet time and none came.
+    enum class Kind { Bytes, Quiet, Loss, End, Failure };
     using Clock = std::chrono::steady_clock;
 
     Kind kind = Kind::Bytes;
     std::vector<std::uint8_t> bytes;
     Timestamp time;                  // wall clock, when the reader had them
-    Clock::time_point when;          // the same moment on the steady clock, for the quiet rule
     LineErrorCounts lineErrors;      // Loss: what the driver's counters added
     std::uint64_t droppedBytes = 0;  // Loss: what the full queue could not take
     std::string error;               // Failure: why the input failed
@@ -40,8 +40,8 @@ class ArrivalQueue {
     explicit ArrivalQueue(std::size_t boundBytes = kDefaultBound) : bound_(boundBytes) {}
 
     // Reader side; none of them waits.
-    void PushBytes(std::vector<std::uint8_t> bytes, Timestamp time,
-                   Arrival::Clock::time_point when);
+    void PushBytes(std::vector<std::uint8_t> bytes, Timestamp time);
+    void PushQuiet();
     void PushLineErrors(const LineErrorCounts& increase, Timestamp time);
     void PushEnd();
     void PushFailure(std::string error);
@@ -50,8 +50,6 @@ class ArrivalQueue {
     // moves everything queued to the end of `out`.
     void TakeAll(std::deque<Arrival>& out, Arrival::Clock::time_point deadline);
     void Wake();
-    // Nothing is queued and `quiet` has passed since `lastArrival`, checked together.
-    bool QuietFor(Arrival::Clock::time_point lastArrival, Arrival::Clock::duration quiet) const;
 
     std::uint64_t DroppedBytes() const;
     std::size_t PeakBytes() const;

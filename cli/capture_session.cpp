@@ -1,5 +1,6 @@
 #include "cli/capture_session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -74,12 +75,6 @@ SessionEnd CaptureSession::RunLive(const std::atomic<bool>& stop) {
         }
         batch.clear();
         const Clock::time_point now = Clock::now();
-        // Quiet only if nothing has come in meanwhile: a loop that was held up after taking its
-        // batch must not close a frame whose next bytes already wait in the queue.
-        if (!end_ && lastArrival_ && decoder_.HasPendingBytes() &&
-            queue.QuietFor(*lastArrival_, quiet_)) {
-            decoder_.QuietTick();
-        }
         Flush();
         UpdateStatus(now, false);
         if (!end_ && stop) end_ = SessionEnd::Stopped;
@@ -93,7 +88,8 @@ SessionEnd CaptureSession::RunLive(const std::atomic<bool>& stop) {
         // What was read before the stop or the failure is kept.
         queue.TakeAll(batch, Clock::now());
         for (Arrival& arrival : batch) {
-            if (arrival.kind == Arrival::Kind::Bytes || arrival.kind == Arrival::Kind::Loss) {
+            if (arrival.kind == Arrival::Kind::Bytes || arrival.kind == Arrival::Kind::Quiet ||
+                arrival.kind == Arrival::Kind::Loss) {
                 Handle(arrival);
             }
         }
@@ -105,14 +101,30 @@ SessionEnd CaptureSession::RunLive(const std::atomic<bool>& stop) {
 void CaptureSession::ReadLive(ArrivalQueue& queue, const std::atomic<bool>& stopReading) {
     std::vector<std::uint8_t> room(kLiveReadBytes);
     std::optional<LineErrorCounts> counts = input_.ErrorCounts();
+    // The line was quiet only if reads waited for bytes a whole quiet time in a row and got none:
+    // bytes wait in the port until they are read, so such a wait proves it. The time between
+    // two reads proves nothing: a reader that a busy machine held up reads late, and taking that
+    // for a quiet line would cut a frame in the middle and drop the rest of it.
+    const int waitMs = std::min(kReadWaitMs, settings_.quietMs);
+    std::optional<Clock::time_point> emptySince;
+    bool quietTold = false;
     while (!stopReading) {
-        const InputSource::ReadResult result = input_.Read(room.data(), room.size(), kReadWaitMs);
+        const Clock::time_point asked = Clock::now();
+        const InputSource::ReadResult result = input_.Read(room.data(), room.size(), waitMs);
         const Timestamp time = Now();
         if (result.status == InputSource::ReadResult::Status::Bytes) {
             const auto first = room.begin();
             queue.PushBytes(
                 std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(result.count)),
-                time, Clock::now());
+                time);
+            emptySince.reset();
+            quietTold = false;
+        } else if (result.status == InputSource::ReadResult::Status::Nothing) {
+            if (!emptySince) emptySince = asked;
+            if (!quietTold && Clock::now() - *emptySince >= quiet_) {
+                queue.PushQuiet();
+                quietTold = true;
+            }
         }
         if (counts) {
             if (const auto now = input_.ErrorCounts(); now && *now != *counts) {
@@ -141,7 +153,7 @@ SessionEnd CaptureSession::RunOffline(const std::atomic<bool>& stop) {
         const InputSource::ReadResult result = input_.Read(room.data(), room.size(), 0);
         switch (result.status) {
             case InputSource::ReadResult::Status::Bytes:
-                HandleBytes(room.data(), result.count, Now(), Clock::now());
+                HandleBytes(room.data(), result.count, Now());
                 break;
             case InputSource::ReadResult::Status::End:
                 end_ = SessionEnd::InputEnded;
@@ -162,7 +174,11 @@ SessionEnd CaptureSession::RunOffline(const std::atomic<bool>& stop) {
 void CaptureSession::Handle(Arrival& arrival) {
     switch (arrival.kind) {
         case Arrival::Kind::Bytes:
-            HandleBytes(arrival.bytes.data(), arrival.bytes.size(), arrival.time, arrival.when);
+            HandleBytes(arrival.bytes.data(), arrival.bytes.size(), arrival.time);
+            break;
+        case Arrival::Kind::Quiet:
+            // As veskar.exe's tick without bytes: the pending frame is complete.
+            decoder_.QuietTick();
             break;
         case Arrival::Kind::Loss:
             HandleLoss({arrival.time, arrival.lineErrors, arrival.droppedBytes});
@@ -178,12 +194,7 @@ void CaptureSession::Handle(Arrival& arrival) {
     }
 }
 
-void CaptureSession::HandleBytes(const std::uint8_t* bytes, std::size_t count, Timestamp time,
-                                 Clock::time_point when) {
-    // A whole tick without bytes before these closes the pending frame, as veskar.exe's quiet
-    // tick does, however late the loop gets to them.
-    if (input_.IsLive() && lastArrival_ && when - *lastArrival_ >= quiet_) decoder_.QuietTick();
-    lastArrival_ = when;
+void CaptureSession::HandleBytes(const std::uint8_t* bytes, std::size_t count, Timestamp time) {
     if (raw_ != nullptr) {
         raw_->Pending().append(reinterpret_cast<const char*>(bytes), count);
         raw_->EndRecord(0);

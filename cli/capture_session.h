@@ -6,8 +6,10 @@
 // system at least once a tick.
 //
 // A live input (a port, a pipe) is read by a thread of its own into a bounded queue, so that
-// reading never waits for writing; each read keeps the time it arrived, and the quiet rule is
-// applied to those times, so frames are cut the same however late the loop gets to them.
+// reading never waits for writing; each read keeps the time it arrived. The quiet rule is the
+// reader's: the line was quiet when its reads waited a whole quiet time and got nothing, told
+// in order with the bytes, so frames are cut the same however late the loop or the reader gets
+// to them.
 
 #include <atomic>
 #include <chrono>
@@ -68,8 +70,7 @@ class CaptureSession {
     SessionEnd RunOffline(const std::atomic<bool>& stop);
     void ReadLive(ArrivalQueue& queue, const std::atomic<bool>& stopReading);
     void Handle(Arrival& arrival);
-    void HandleBytes(const std::uint8_t* bytes, std::size_t count, Timestamp time,
-                     Clock::time_point when);
+    void HandleBytes(const std::uint8_t* bytes, std::size_t count, Timestamp time);
     void HandleLoss(const LossEvent& loss);
     void OnFrame(const CapturedFrame& frame);
     void Flush();
@@ -92,7 +93,6 @@ class CaptureSession {
     std::string failure_;
     Timestamp failedAt_;
     bool countersAvailable_ = false;
-    std::optional<Clock::time_point> lastArrival_;
     Clock::time_point started_;
     Clock::time_point finished_;
     Clock::time_point lastStatus_;
