@@ -9,21 +9,22 @@
 # usage: bench/cli/live_max.sh [--frames N] [--formats "xls pcap"] [--quiet-ms MS] [--out DIR]
 #                              [--keep]
 #   --frames N     frames per run (default 10000000)
-#   --quiet-ms MS  veskar-cli's quiet time (default 100, see below; veskar-cli's own default is 10)
+#   --quiet-ms MS  veskar-cli's quiet time (default 1000, see below; veskar-cli's own is 10)
 #   --out DIR      where the logs and outputs go (default build/bench/cli-bench/live_max)
 #   --keep         keep the device logs and outputs (several hundred MB) after the run
 # The quiet time: a pseudo-terminal hands a 4096-byte write to its reader as 4095 bytes and then
-# the last one, and on a busy machine that last byte can come 10-15 ms later (the reader waits in
-# poll meanwhile). To veskar-cli that is a quiet line inside a frame, and it closes the frame
-# there as veskar.exe's idle tick would. The smallest scenario has no quiet times at all, so the
-# runs here use a quiet time that such delays do not reach.
+# the rest, so reads end inside frames; on a busy machine the rest can come 10-30 ms later (the
+# reader waits in poll meanwhile), and a stalled veskar-cli finds a gap as long as its stall.
+# To veskar-cli either is a quiet line inside a frame, and it closes the frame there. The
+# smallest scenario has no quiet times at all, so the runs here use a quiet time that such
+# delays do not reach; --quiet-ms 10 shows how often they cut a frame.
 set -euo pipefail
 # shellcheck source=bench/cli/common.sh
 source "$(dirname "$0")/common.sh"
 
 frames=10000000
 formats="xls pcap"
-quiet_ms=100
+quiet_ms=1000
 out=$build/cli-bench/live_max
 keep=""
 while [ $# -gt 0 ]; do
