@@ -13,11 +13,10 @@
 #   --out DIR      where the logs and outputs go (default build/bench/cli-bench/live_max)
 #   --keep         keep the device logs and outputs (several hundred MB) after the run
 # The quiet time: a pseudo-terminal hands a 4096-byte write to its reader as 4095 bytes and then
-# the rest, so reads end inside frames; on a busy machine the rest can come 10-30 ms later (the
-# reader waits in poll meanwhile), and a stalled veskar-cli finds a gap as long as its stall.
-# To veskar-cli either is a quiet line inside a frame, and it closes the frame there. The
-# smallest scenario has no quiet times at all, so the runs here use a quiet time that such
-# delays do not reach; --quiet-ms 10 shows how often they cut a frame.
+# the rest, so reads end inside frames; on a busy machine the rest can come 10-30 ms later, while
+# veskar-cli's reader waits in poll. That is a quiet line inside a frame, and veskar-cli closes
+# the frame there. The smallest scenario has no quiet times at all, so the runs here use a quiet
+# time that such delays do not reach; --quiet-ms 10 shows how often they cut a frame.
 set -euo pipefail
 # shellcheck source=bench/cli/common.sh
 source "$(dirname "$0")/common.sh"
