@@ -6,7 +6,7 @@ namespace veskar::clibench {
 namespace {
 
 constexpr std::string_view kMarker = "HDR";
-constexpr std::size_t kMaxFrameBytes = 64 * 1024;  // the most the frame scanner keeps of one
+constexpr std::size_t kMaxFrameBytes = std::size_t{64} << 10;  // the most the scanner keeps of one
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
