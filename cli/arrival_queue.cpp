@@ -1,79 +1,76 @@
 #include "cli/arrival_queue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace veskar::cli {
 
-void ArrivalQueue::PushBytes(std::vector<std::uint8_t> bytes, Timestamp time) {
+std::size_t ArrivalQueue::QueuedMemory() const {
+    return queued_.bytes.size() + queued_.arrivals.size() * sizeof(Arrival);
+}
+
+void ArrivalQueue::PushBytes(const std::uint8_t* bytes, std::size_t count, Timestamp time) {
     std::lock_guard lock(mutex_);
-    if (queuedBytes_ + bytes.size() > bound_) {
-        dropped_ += bytes.size();
+    const bool bytesFull = queued_.bytes.size() + count > bound_;
+    const bool recordsFull = queued_.arrivals.size() * sizeof(Arrival) >= bound_ / 4;
+    if (bytesFull || recordsFull) {
+        dropped_ += count;
         // One loss stands for a whole run of dropped reads, where they would have been.
-        if (queue_.empty() || queue_.back().kind != Arrival::Kind::Loss ||
-            queue_.back().droppedBytes == 0) {
-            Arrival loss;
-            loss.kind = Arrival::Kind::Loss;
-            loss.time = time;
-            queue_.push_back(std::move(loss));
+        const bool lossLast = !queued_.arrivals.empty() &&
+                              queued_.arrivals.back().kind == Arrival::Kind::Loss &&
+                              queued_.details[queued_.arrivals.back().detail].droppedBytes > 0;
+        if (!lossLast) {
+            queued_.arrivals.push_back(
+                {Arrival::Kind::Loss, 0, static_cast<std::uint32_t>(queued_.details.size()), time});
+            queued_.details.emplace_back();
         }
-        queue_.back().droppedBytes += bytes.size();
+        queued_.details[queued_.arrivals.back().detail].droppedBytes += count;
         ready_.notify_one();
         return;
     }
-    queuedBytes_ += bytes.size();
-    peakBytes_ = std::max(peakBytes_, queuedBytes_);
-    Arrival arrival;
-    arrival.bytes = std::move(bytes);
-    arrival.time = time;
-    queue_.push_back(std::move(arrival));
+    queued_.bytes.insert(queued_.bytes.end(), bytes, bytes + count);
+    queued_.arrivals.push_back({Arrival::Kind::Bytes, static_cast<std::uint32_t>(count), 0, time});
+    peakBytes_ = std::max(peakBytes_, QueuedMemory());
     // Bytes wait for the loop's tick: waking it for every read would cost more than the bytes
     // at the line rate. Only a backlog worth handling at once wakes it early.
-    if (queuedBytes_ >= kWakeBytes) ready_.notify_one();
+    if (queued_.bytes.size() >= kWakeBytes) ready_.notify_one();
 }
 
 void ArrivalQueue::PushQuiet() {
-    Arrival quiet;
-    quiet.kind = Arrival::Kind::Quiet;
-    quiet.time = Now();
-    Push(std::move(quiet));
+    std::lock_guard lock(mutex_);
+    queued_.arrivals.push_back({Arrival::Kind::Quiet, 0, 0, Now()});
 }
 
 void ArrivalQueue::PushLineErrors(const LineErrorCounts& increase, Timestamp time) {
-    Arrival loss;
-    loss.kind = Arrival::Kind::Loss;
-    loss.lineErrors = increase;
-    loss.time = time;
-    Push(std::move(loss));
+    ArrivalDetail detail;
+    detail.lineErrors = increase;
+    PushEvent(Arrival::Kind::Loss, time, std::move(detail));
 }
 
 void ArrivalQueue::PushEnd() {
-    Arrival end;
-    end.kind = Arrival::Kind::End;
-    end.time = Now();
-    Push(std::move(end));
+    PushEvent(Arrival::Kind::End, Now(), {});
 }
 
 void ArrivalQueue::PushFailure(std::string error) {
-    Arrival failure;
-    failure.kind = Arrival::Kind::Failure;
-    failure.time = Now();
-    failure.error = std::move(error);
-    Push(std::move(failure));
+    ArrivalDetail detail;
+    detail.error = std::move(error);
+    PushEvent(Arrival::Kind::Failure, Now(), std::move(detail));
 }
 
-void ArrivalQueue::Push(Arrival arrival) {
+void ArrivalQueue::PushEvent(Arrival::Kind kind, Timestamp time, ArrivalDetail detail) {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(arrival));
+    queued_.arrivals.push_back({kind, 0, static_cast<std::uint32_t>(queued_.details.size()), time});
+    queued_.details.push_back(std::move(detail));
     ready_.notify_one();
 }
 
-void ArrivalQueue::TakeAll(std::deque<Arrival>& out, Arrival::Clock::time_point deadline) {
+void ArrivalQueue::TakeAll(ArrivalBatch& out, Clock::time_point deadline) {
     std::unique_lock lock(mutex_);
-    ready_.wait_until(lock, deadline, [this] { return queuedBytes_ >= kWakeBytes || woken_; });
+    ready_.wait_until(lock, deadline,
+                      [this] { return queued_.bytes.size() >= kWakeBytes || woken_; });
     woken_ = false;
-    for (Arrival& arrival : queue_) out.push_back(std::move(arrival));
-    queue_.clear();
-    queuedBytes_ = 0;
+    out.Clear();
+    std::swap(out, queued_);
 }
 
 void ArrivalQueue::Wake() {

@@ -4,11 +4,14 @@
 // time they arrived, quiet times, losses, and the end of the input. The reader never waits for the
 // loop: when the queued bytes reach the bound, further bytes are dropped and counted, and a loss
 // stands in the queue where they would have been.
+//
+// The bytes of all reads lie back to back in one store and each read adds a small fixed record,
+// so a stalled loop holds little more memory than the bytes themselves, and the reader allocates
+// nothing once the stores have grown.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,48 +23,71 @@ namespace veskar::cli {
 
 struct Arrival {
     // Quiet: the reader waited for bytes for a whole quiet time and none came.
-    enum class Kind { Bytes, Quiet, Loss, End, Failure };
-    using Clock = std::chrono::steady_clock;
+    enum class Kind : std::uint8_t { Bytes, Quiet, Loss, End, Failure };
 
     Kind kind = Kind::Bytes;
-    std::vector<std::uint8_t> bytes;
-    Timestamp time;                  // wall clock, when the reader had them
+    std::uint32_t size = 0;    // Bytes: how many; they follow the previous arrivals' bytes
+    std::uint32_t detail = 0;  // Loss, Failure: which of the batch's details is theirs
+    Timestamp time;            // wall clock, when the reader had them
+};
+
+// What a loss or a failure carries beyond its kind and time.
+struct ArrivalDetail {
     LineErrorCounts lineErrors;      // Loss: what the driver's counters added
     std::uint64_t droppedBytes = 0;  // Loss: what the full queue could not take
     std::string error;               // Failure: why the input failed
 };
 
+// Arrivals in order, with their bytes and details.
+struct ArrivalBatch {
+    std::vector<Arrival> arrivals;
+    std::vector<std::uint8_t> bytes;
+    std::vector<ArrivalDetail> details;
+
+    bool Empty() const { return arrivals.empty(); }
+    void Clear() {
+        arrivals.clear();
+        bytes.clear();
+        details.clear();
+    }
+};
+
 class ArrivalQueue {
   public:
-    static constexpr std::size_t kDefaultBound = 64u << 20;
+    using Clock = std::chrono::steady_clock;
+
+    // The bytes a stalled loop may leave queued; the arrival records may take a quarter as much
+    // again before bytes are dropped (reads of a byte or two at a time).
+    static constexpr std::size_t kDefaultBound = std::size_t{64} << 20;
     // Queued bytes that wake the loop before its deadline.
-    static constexpr std::size_t kWakeBytes = 64u << 10;
+    static constexpr std::size_t kWakeBytes = std::size_t{64} << 10;
 
     explicit ArrivalQueue(std::size_t boundBytes = kDefaultBound) : bound_(boundBytes) {}
 
     // Reader side; none of them waits.
-    void PushBytes(std::vector<std::uint8_t> bytes, Timestamp time);
+    void PushBytes(const std::uint8_t* bytes, std::size_t count, Timestamp time);
     void PushQuiet();
     void PushLineErrors(const LineErrorCounts& increase, Timestamp time);
     void PushEnd();
     void PushFailure(std::string error);
 
     // Loop side: waits until `deadline` passes, kWakeBytes are queued or Wake is called, then
-    // moves everything queued to the end of `out`.
-    void TakeAll(std::deque<Arrival>& out, Arrival::Clock::time_point deadline);
+    // hands everything queued over in `out`, which must be empty (its storage is reused).
+    void TakeAll(ArrivalBatch& out, Clock::time_point deadline);
     void Wake();
 
     std::uint64_t DroppedBytes() const;
+    // The most bytes (with their records) that were ever queued at once.
     std::size_t PeakBytes() const;
 
   private:
-    void Push(Arrival arrival);
+    std::size_t QueuedMemory() const;
+    void PushEvent(Arrival::Kind kind, Timestamp time, ArrivalDetail detail);
 
     const std::size_t bound_;
     mutable std::mutex mutex_;
     std::condition_variable ready_;
-    std::deque<Arrival> queue_;
-    std::size_t queuedBytes_ = 0;
+    ArrivalBatch queued_;
     std::size_t peakBytes_ = 0;
     std::uint64_t dropped_ = 0;
     bool woken_ = false;

@@ -11,9 +11,12 @@ namespace {
 // A port delivers a few hundred bytes a tick; a pipe or a pseudo-terminal at full speed more.
 constexpr std::size_t kLiveReadBytes = std::size_t{64} << 10;
 constexpr std::size_t kFileReadBytes = std::size_t{1} << 20;
-// How long a read waits for bytes before the reader looks at its stop flag again.
-constexpr int kReadWaitMs = 20;
-constexpr auto kStatusEvery = std::chrono::milliseconds(250);
+// How long a read waits for bytes, when no frame can be pending, before the reader looks at its
+// stop flag and the driver's error counters again.
+constexpr int kIdleReadWaitMs = 100;
+constexpr auto kStatusEvery = std::chrono::milliseconds(4);
+constexpr std::size_t kGatherBelowBytes = 1024;
+constexpr auto kGatherTime = std::chrono::milliseconds(4);
 
 std::string Plural(std::uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -65,15 +68,12 @@ SessionEnd CaptureSession::RunLive(const std::atomic<bool>& stop) {
     std::atomic<bool> stopReading{false};
     std::thread reader([&] { ReadLive(queue, stopReading); });
 
-    std::deque<Arrival> batch;
+    ArrivalBatch batch;
     Clock::time_point tickEnd = Clock::now() + kTick;
     while (!end_) {
         queue.TakeAll(batch, tickEnd);
-        for (Arrival& arrival : batch) {
-            if (end_) break;
-            Handle(arrival);
-        }
-        batch.clear();
+        HandleBatch(batch, false);
+        ReleaseLargeBatch(batch);
         const Clock::time_point now = Clock::now();
         Flush();
         UpdateStatus(now, false);
@@ -87,41 +87,65 @@ SessionEnd CaptureSession::RunLive(const std::atomic<bool>& stop) {
     if (*end_ == SessionEnd::Stopped || *end_ == SessionEnd::InputFailed) {
         // What was read before the stop or the failure is kept.
         queue.TakeAll(batch, Clock::now());
-        for (Arrival& arrival : batch) {
-            if (arrival.kind == Arrival::Kind::Bytes || arrival.kind == Arrival::Kind::Quiet ||
-                arrival.kind == Arrival::Kind::Loss) {
-                Handle(arrival);
-            }
-        }
+        HandleBatch(batch, true);
     }
     Finish();
     return *end_;
 }
 
+namespace {
+
+// How long the reader's next read may wait: until the quiet time would be up when a frame may be
+// pending, long otherwise (it then only has to look at its stop flag now and then).
+int ReadWaitMs(std::optional<CaptureSession::Clock::time_point> emptySince, bool quietTold,
+               std::chrono::milliseconds quiet) {
+    if (quietTold || !emptySince) return kIdleReadWaitMs;
+    const auto left = *emptySince + quiet - CaptureSession::Clock::now();
+    if (left <= CaptureSession::Clock::duration::zero()) return 0;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+}  // namespace
+
 void CaptureSession::ReadLive(ArrivalQueue& queue, const std::atomic<bool>& stopReading) {
     std::vector<std::uint8_t> room(kLiveReadBytes);
     std::optional<LineErrorCounts> counts = input_.ErrorCounts();
-    // The line was quiet only if reads waited for bytes a whole quiet time in a row and got none:
-    // bytes wait in the port until they are read, so such a wait proves it. The time between
-    // two reads proves nothing: a reader that a busy machine held up reads late, and taking that
-    // for a quiet line would cut a frame in the middle and drop the rest of it.
-    const int waitMs = std::min(kReadWaitMs, settings_.quietMs);
-    std::optional<Clock::time_point> emptySince;
-    bool quietTold = false;
+    // The line is quiet once the port has held nothing for the quiet time. A read that returns
+    // less than its room has taken everything waiting, so the port is known empty from then on,
+    // until a read finds bytes again. The time between two reads proves nothing: a reader that a
+    // busy machine held up reads late, and taking that for a quiet line would cut a frame in the
+    // middle and drop the rest of it. Only a read that finds nothing proves the port stayed empty.
+    std::optional<Clock::time_point> emptySince = Clock::now();
+    bool quietTold = true;  // nothing has come yet that a quiet time would close
+    // A port hands on a few bytes at a time; letting them gather a moment saves most of the
+    // wake-ups at the line rate. Half the quiet time at most keeps the cuts as veskar.exe's 10 ms
+    // ticks make them. Only a line that gave two short reads in a row is that slow: a stream
+    // faster than the port's buffer comes as a long read and the rest of it, and waiting then
+    // would hold up the sender.
+    const auto gather = std::min<Clock::duration>(kGatherTime, quiet_ / 2);
+    bool gathered = false;
+    bool lastReadShort = false;
     while (!stopReading) {
         const Clock::time_point asked = Clock::now();
+        const int waitMs = gathered ? 0 : ReadWaitMs(emptySince, quietTold, quiet_);
         const InputSource::ReadResult result = input_.Read(room.data(), room.size(), waitMs);
+        const Clock::time_point done = Clock::now();
         const Timestamp time = Now();
+        gathered = false;
         if (result.status == InputSource::ReadResult::Status::Bytes) {
-            const auto first = room.begin();
-            queue.PushBytes(
-                std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(result.count)),
-                time);
-            emptySince.reset();
+            queue.PushBytes(room.data(), result.count, time);
             quietTold = false;
+            emptySince.reset();
+            if (result.count < room.size()) emptySince = done;
+            const bool shortRead = result.count < kGatherBelowBytes;
+            if (shortRead && lastReadShort && gather > Clock::duration::zero()) {
+                std::this_thread::sleep_for(gather);
+                gathered = true;
+            }
+            lastReadShort = shortRead;
         } else if (result.status == InputSource::ReadResult::Status::Nothing) {
             if (!emptySince) emptySince = asked;
-            if (!quietTold && Clock::now() - *emptySince >= quiet_) {
+            if (!quietTold && done - *emptySince >= quiet_) {
                 queue.PushQuiet();
                 quietTold = true;
             }
@@ -171,27 +195,42 @@ SessionEnd CaptureSession::RunOffline(const std::atomic<bool>& stop) {
     return *end_;
 }
 
-void CaptureSession::Handle(Arrival& arrival) {
-    switch (arrival.kind) {
-        case Arrival::Kind::Bytes:
-            HandleBytes(arrival.bytes.data(), arrival.bytes.size(), arrival.time);
-            break;
-        case Arrival::Kind::Quiet:
-            // As veskar.exe's tick without bytes: the pending frame is complete.
-            decoder_.QuietTick();
-            break;
-        case Arrival::Kind::Loss:
-            HandleLoss({arrival.time, arrival.lineErrors, arrival.droppedBytes});
-            break;
-        case Arrival::Kind::End:
-            end_ = SessionEnd::InputEnded;
-            break;
-        case Arrival::Kind::Failure:
-            failedAt_ = arrival.time;
-            Fail(SessionEnd::InputFailed, input_.Name() + " went away at " +
-                                              ClockText(arrival.time) + " (" + arrival.error + ")");
-            break;
+void CaptureSession::HandleBatch(const ArrivalBatch& batch, bool afterEnd) {
+    const std::uint8_t* bytes = batch.bytes.data();
+    for (const Arrival& arrival : batch.arrivals) {
+        if (end_ && !afterEnd) break;
+        switch (arrival.kind) {
+            case Arrival::Kind::Bytes:
+                HandleBytes(bytes, arrival.size, arrival.time);
+                bytes += arrival.size;
+                break;
+            case Arrival::Kind::Quiet:
+                // As veskar.exe's tick without bytes: the pending frame is complete.
+                decoder_.QuietTick();
+                break;
+            case Arrival::Kind::Loss: {
+                const ArrivalDetail& detail = batch.details[arrival.detail];
+                HandleLoss({arrival.time, detail.lineErrors, detail.droppedBytes});
+                break;
+            }
+            case Arrival::Kind::End:
+                if (!afterEnd) end_ = SessionEnd::InputEnded;
+                break;
+            case Arrival::Kind::Failure:
+                if (afterEnd) break;
+                failedAt_ = arrival.time;
+                Fail(SessionEnd::InputFailed, input_.Name() + " went away at " +
+                                                  ClockText(arrival.time) + " (" +
+                                                  batch.details[arrival.detail].error + ")");
+                break;
+        }
     }
+}
+
+void CaptureSession::ReleaseLargeBatch(ArrivalBatch& batch) {
+    // A backlog grew the stores; give that memory back instead of keeping it for ever.
+    if (batch.bytes.capacity() > kKeepBatchBytes) batch = ArrivalBatch();
+    batch.Clear();
 }
 
 void CaptureSession::HandleBytes(const std::uint8_t* bytes, std::size_t count, Timestamp time) {

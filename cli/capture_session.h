@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <optional>
 #include <string>
 
@@ -65,11 +64,15 @@ class CaptureSession {
   private:
     static constexpr auto kTick = std::chrono::milliseconds(10);
     static constexpr std::size_t kFlushAtBytes = 4u << 20;
+    static constexpr std::size_t kKeepBatchBytes = 1u << 20;
 
     SessionEnd RunLive(const std::atomic<bool>& stop);
     SessionEnd RunOffline(const std::atomic<bool>& stop);
     void ReadLive(ArrivalQueue& queue, const std::atomic<bool>& stopReading);
-    void Handle(Arrival& arrival);
+    // `afterEnd`: the arrivals left when the capture has ended; their bytes are kept, an end or
+    // a failure among them changes nothing.
+    void HandleBatch(const ArrivalBatch& batch, bool afterEnd);
+    void ReleaseLargeBatch(ArrivalBatch& batch);
     void HandleBytes(const std::uint8_t* bytes, std::size_t count, Timestamp time);
     void HandleLoss(const LossEvent& loss);
     void OnFrame(const CapturedFrame& frame);
