@@ -309,7 +309,8 @@ Output:
   --time T               Time in xls and csv: hms (default, HH:MM:SS local time, as veskar.exe),
                          ms (HH:MM:SS.mmm), us (HH:MM:SS.uuuuuu), iso (2026-12-12T14:03:07.
                          123456+01:00) or epoch (seconds since 1970 with microseconds).
-                         A frame's time is when its first byte arrived.
+                         A frame's time is when the read that brought its first byte
+                         returned (within a few ms of the byte, as the port hands it on).
   -o, --output FILE      monitor: write to FILE instead of standard output
   --raw FILE             also keep the byte stream exactly as received, to decode it again
                          later in any format: veskar-cli monitor FILE --format pcap

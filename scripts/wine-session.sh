@@ -48,12 +48,17 @@ start_display() {
     exec 9<> "$session/displayfd"
     Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -ac >"$session/xvfb.log" 2>&1 &
     pids+=($!)
-    for _ in $(seq 100); do
+    # A loaded or freshly set-up machine can take seconds to start it; allow 30 s.
+    for _ in $(seq 300); do
         read -r -t 0.1 display <&9 2>/dev/null && break
         display=$(cat "$session/displayfd" 2>/dev/null || true)
         [ -n "$display" ] && break
     done
-    [ -n "$display" ] || { echo "wine-session: Xvfb did not start" >&2; exit 1; }
+    [ -n "$display" ] || {
+        echo "wine-session: Xvfb did not start; its log follows" >&2
+        cat "$session/xvfb.log" >&2
+        exit 1
+    }
     export DISPLAY=":$display"
 }
 
