@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +33,7 @@ std::optional<double> PositiveNumber(const std::string& text) {
 
 // What the parser knows of the line so far, for the checks made once it has all of it.
 struct Given {
+    bool format = false;
     bool time = false;
     bool rotation = false;
     bool read = false;
@@ -53,6 +55,7 @@ std::map<std::string, Setter> ValuedOptions(Options& options, Given& given) {
              const auto format = FormatNamed(v);
              if (!format) return "unknown format \"" + v + "\" (xls, csv, jsonl or pcap)";
              options.format = *format;
+             given.format = true;
              return {};
          }},
         {"--time",
@@ -161,6 +164,15 @@ std::string Conflicts(const Options& options, const Given& given) {
     return {};
 }
 
+// The format a file name asks for by its extension (bus.pcap, out.jsonl), if it names one.
+std::optional<Format> FormatOfName(const std::string& path) {
+    const std::size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.') return std::nullopt;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return FormatNamed(extension);
+}
+
 std::optional<Command> CommandNamed(const std::string& name) {
     if (name == "monitor") return Command::Monitor;
     if (name == "record") return Command::Record;
@@ -249,6 +261,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         options.recordPath = positional[2];
         if (options.recordPath.empty()) return UsageError("BASE is empty");
     }
+    // Without --format, the output file's extension chooses it: record bus.pcap writes pcap.
+    const std::string& named =
+        options.command == Command::Record ? options.recordPath : options.outputPath;
+    if (!given.format && !named.empty()) {
+        if (const auto format = FormatOfName(named)) options.format = *format;
+    }
     // --read or --write alone shows that direction only; both, or neither, show both.
     if (given.read != given.write) {
         options.filter.reads = given.read;
@@ -327,6 +345,7 @@ Recording (record only):
   --duration S           a new file every S seconds
   With --format csv, jsonl or pcap the files are BASE_0.csv and so on; csv and pcap files each
   start with their header. A BASE without an extension is used as it is: bus -> bus_0.xls.
+  Without --format, a BASE (or -o FILE) ending in .csv, .jsonl or .pcap chooses that format.
 
 Other options:
   --stats                at the end (also on Ctrl-C) a table per address on standard error:
@@ -353,7 +372,7 @@ Examples:
   veskar-cli monitor /dev/ttyUSB0 | grep 'S<50'
   veskar-cli monitor /dev/ttyUSB0 --addr 50-57 --write --time ms
   veskar-cli record /dev/ttyUSB0 bus.xls --raw bus.raw --stats
-  veskar-cli record /dev/ttyUSB0 ring.pcap --format pcap --size 100 --files 10
+  veskar-cli record /dev/ttyUSB0 ring.pcap --size 100 --files 10
   veskar-cli monitor /dev/ttyUSB0 --format pcap | wireshark -k -i -
   veskar-cli monitor bus.raw --format jsonl -o bus.jsonl
   timeout 3600 veskar-cli record /dev/ttyACM0 hour.xls     (one hour, then a clean end)

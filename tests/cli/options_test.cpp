@@ -46,6 +46,28 @@ TEST(OptionsTest, MonitorAndRecordWithTheirDefaults) {
     EXPECT_TRUE(o.quiet);
 }
 
+TEST(OptionsTest, TheOutputNameChoosesTheFormatUnlessOneIsGiven) {
+    const struct {
+        const char* line;
+        Format format;
+    } cases[] = {
+        {"record x bus.pcap", Format::Pcap},
+        {"record x bus.JSONL", Format::Jsonl},
+        {"record x bus.xls", Format::Xls},
+        {"record x bus.txt", Format::Xls},
+        {"record x logs.csv/bus", Format::Xls},
+        {"record x bus.pcap --format csv", Format::Csv},
+        {"monitor x -o out.pcap", Format::Pcap},
+        {"monitor x.pcap", Format::Xls},  // the input's name says nothing of the output
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = Parse(c.line);
+        ASSERT_EQ(line.action, CommandLine::Action::Run) << c.line << ": " << line.error;
+        EXPECT_EQ(line.options.format, c.format) << c.line;
+    }
+    EXPECT_EQ(Parse("record x bus.pcap --time ms").action, CommandLine::Action::UsageError);
+}
+
 TEST(OptionsTest, FiltersNarrowWhatIsShown) {
     const std::uint8_t read50[] = {0xA1, 0x01};
     const std::uint8_t write50[] = {0xA0, 0x01, 0x02};
