@@ -16,14 +16,15 @@
 // the first marker after everything delivered so far, start exactly there in the stream, and end
 // at the next marker, at kMaxFrameBytes, or at the end of the buffer (idle flush only). After
 // every tick the buffer must be the tail of the stream, within its bound, and hold no frame that
-// it should have delivered. Without handler faults, the frames are also compared with a plain
-// full-rescan implementation of the scanning loop.
+// it should have delivered. Without handler faults, the frames are also compared with the plain
+// full-rescan loop (PlainScanner, tests/native/support/plain_scanner.h): tick by tick until the
+// first over-long frame, as one sequence at the end. scanner_fast_fuzzer.cpp makes the tick-by-tick
+// comparison alone, on small inputs and far more of them.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -32,6 +33,8 @@
 #include "capture/capture_buffer.h"
 #include "capture/frame_row.h"
 #include "capture/frame_scanner.h"
+#include "fuzz/invariant.h"
+#include "tests/native/support/plain_scanner.h"
 
 namespace {
 
@@ -39,8 +42,10 @@ using Bytes = std::vector<std::uint8_t>;
 using veskar::CaptureBuffer;
 using veskar::Frame;
 using veskar::FrameScanner;
+using veskar::fuzz::Check;
+using veskar::testing::PlainScanner;
 
-constexpr std::size_t kMarker = 3;
+constexpr std::size_t kMarker = PlainScanner::kMarkerSize;
 constexpr std::size_t kMaxFrame = static_cast<std::size_t>(FrameScanner::kMaxFrameBytes);
 // While a frame is open the buffer holds its marker, at most kMaxFrame bytes and the two bytes
 // that could still start the marker closing it at exactly kMaxFrame.
@@ -48,19 +53,6 @@ constexpr std::size_t kMaxBufferAfterScan = kMarker + kMaxFrame + 2;
 constexpr std::size_t kMaxStrayBytes = 2;
 // Keeps the plain rescan affordable; enough for several over-long frames.
 constexpr std::size_t kMaxStreamBytes = std::size_t{384} * 1024;
-
-[[noreturn]] void Fail(const char* what, std::size_t a = 0, std::size_t b = 0) {
-    std::fprintf(stderr, "invariant broken: %s (%zu, %zu)\n", what, a, b);
-    std::abort();
-}
-
-void Check(bool ok, const char* what, std::size_t a = 0, std::size_t b = 0) {
-    if (!ok) Fail(what, a, b);
-}
-
-bool IsMarker(const std::uint8_t* at) {
-    return at[0] == 0x48 && at[1] == 0x44 && at[2] == 0x52;
-}
 
 // The stream as appended, the markers in it, and how far frames have been delivered.
 class StreamModel {
@@ -75,7 +67,7 @@ class StreamModel {
     void Append(std::uint8_t byte) {
         stream_.push_back(byte);
         const std::size_t end = stream_.size();
-        if (end - segmentStart_ >= kMarker && IsMarker(&stream_[end - kMarker]))
+        if (end - segmentStart_ >= kMarker && PlainScanner::IsMarker(&stream_[end - kMarker]))
             markerStarts_.push_back(end - kMarker);
     }
 
@@ -114,45 +106,6 @@ class StreamModel {
     std::size_t nextMarker_ = 0;
     std::size_t segmentStart_ = 0;
     std::size_t cursor_ = 0;
-};
-
-// The scanning loop in its plain form: every full scan re-examines the whole buffer from index 0
-// and keeps everything from the last marker on; a quiet tick flushes the pending frame.
-class PlainScanner {
-  public:
-    std::vector<Bytes> Tick(const Bytes& read) {
-        std::vector<Bytes> frames;
-        buffer_.insert(buffer_.end(), read.begin(), read.end());
-        if (!read.empty()) {
-            Scan(frames);
-        } else {
-            if (buffer_.size() > kMarker && IsMarker(buffer_.data()))
-                frames.emplace_back(buffer_.begin() + kMarker, buffer_.end());
-            buffer_.clear();
-        }
-        return frames;
-    }
-    const Bytes& Buffer() const { return buffer_; }
-
-  private:
-    void Scan(std::vector<Bytes>& frames) {
-        std::size_t i = 0, p = 0;
-        bool open = false;
-        while (i + kMarker <= buffer_.size()) {
-            if (!IsMarker(&buffer_[i])) {
-                ++i;
-            } else if (!open) {
-                i += kMarker;
-                p = i;
-                open = true;
-            } else {
-                frames.emplace_back(buffer_.begin() + p, buffer_.begin() + i);
-                open = false;
-            }
-        }
-        if (p > 0) buffer_.erase(buffer_.begin(), buffer_.begin() + (p - kMarker));
-    }
-    Bytes buffer_;
 };
 
 struct InjectedFault {};
@@ -295,12 +248,9 @@ class Harness {
         if (!overlongSeen_) {
             Check(plain == tickFrames_, "tick's frames differ from the plain scan", plain.size(),
                   tickFrames_.size());
-            const Bytes& all = plain_.Buffer();
-            const bool pending = all.size() >= kMarker && IsMarker(all.data());
-            const std::size_t expectedSize =
-                pending ? all.size() : std::min(all.size(), kMaxStrayBytes);
-            Check(buffer_.Size() == expectedSize, "buffer size differs from the plain scan",
-                  buffer_.Size(), expectedSize);
+            const Bytes kept = plain_.KeptByFrameScanner();
+            Check(buffer_.Size() == kept.size(), "buffer size differs from the plain scan",
+                  buffer_.Size(), kept.size());
         }
         for (Bytes& frame : plain) plainFrames_.push_back(std::move(frame));
     }

@@ -44,9 +44,9 @@ seeds_of() {
 
 build() {  # target
     local binary="$out/$1_fuzzer" sources
+    local headers=(capture/*.h cli/*.h logs/*.h fuzz/*.h tests/native/support/*.h)
     read -r -a sources <<<"$(sources_of "$1")"
-    if [ ! -x "$binary" ] ||
-        [ -n "$(find "${sources[@]}" capture/*.h cli/*.h logs/*.h -newer "$binary")" ]; then
+    if [ ! -x "$binary" ] || [ -n "$(find "${sources[@]}" "${headers[@]}" -newer "$binary")" ]; then
         echo "building $binary"
         clang++ -std=c++20 -O2 -g -Wall -Wextra -Werror -I. \
             -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \

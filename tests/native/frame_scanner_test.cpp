@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/native/support/plain_scanner.h"
+
 namespace veskar {
 namespace {
 
@@ -100,51 +102,6 @@ TEST(FrameScannerTest, StorageDoublesFromOneByteAndIsNeverGivenBack) {
     EXPECT_EQ(buffer.Capacity(), 16u);
 }
 
-// The scanning loop exactly as the device protocol defines it: every full scan re-examines the
-// whole buffer from index 0, and a quiet tick flushes the pending frame and empties the buffer.
-class ReferenceScanner {
-  public:
-    std::vector<Bytes> Tick(const Bytes& read) {
-        std::vector<Bytes> frames;
-        buffer_.insert(buffer_.end(), read.begin(), read.end());
-        if (!read.empty()) {
-            Scan(frames);
-        } else {
-            Flush(frames);
-        }
-        return frames;
-    }
-    const Bytes& Buffer() const { return buffer_; }
-
-  private:
-    bool MarkerAt(std::size_t i) const {
-        return buffer_[i] == 0x48 && buffer_[i + 1] == 0x44 && buffer_[i + 2] == 0x52;
-    }
-    void Scan(std::vector<Bytes>& frames) {
-        std::size_t i = 0, p = 0;
-        bool open = false;
-        while (i + 3 <= buffer_.size()) {
-            if (!MarkerAt(i)) {
-                ++i;
-            } else if (!open) {
-                i += 3;
-                p = i;
-                open = true;
-            } else {
-                frames.emplace_back(buffer_.begin() + p, buffer_.begin() + i);
-                open = false;
-            }
-        }
-        if (p > 0) buffer_.erase(buffer_.begin(), buffer_.begin() + (p - 3));
-    }
-    void Flush(std::vector<Bytes>& frames) {
-        if (buffer_.size() > 3 && MarkerAt(0))
-            frames.emplace_back(buffer_.begin() + 3, buffer_.end());
-        buffer_.clear();
-    }
-    Bytes buffer_;
-};
-
 // Random streams rich in marker fragments, so that markers split across ticks, touch each other
 // and overlap ("HDHDR", "HHDR") often.
 Bytes RandomStream(std::mt19937& rng, std::size_t length) {
@@ -164,20 +121,11 @@ Bytes RandomStream(std::mt19937& rng, std::size_t length) {
     return stream;
 }
 
-// Our buffer keeps at most the two bytes that could start a marker while no frame is open; the
-// reference keeps all. Everything else must be identical.
-Bytes ExpectedBuffer(const Bytes& reference) {
-    const bool framePending = reference.size() >= 3 && reference[0] == 0x48 &&
-                              reference[1] == 0x44 && reference[2] == 0x52;
-    if (framePending || reference.size() <= 2) return reference;
-    return Bytes(reference.end() - 2, reference.end());
-}
-
 TEST(FrameScannerTest, DeliversWhatAFullRescanDeliversOnRandomStreams) {
     std::mt19937 rng(20261211);
     for (int round = 0; round < 400; ++round) {
         const Bytes stream = RandomStream(rng, 1 + rng() % 600);
-        ReferenceScanner reference;
+        testing::PlainScanner reference;
         CaptureBuffer buffer;
         std::size_t at = 0;
         int tick = 0;
@@ -190,7 +138,7 @@ TEST(FrameScannerTest, DeliversWhatAFullRescanDeliversOnRandomStreams) {
             }
             ASSERT_EQ(RunTick(buffer, read), reference.Tick(read))
                 << "round " << round << ", tick " << tick;
-            ASSERT_EQ(BufferContents(buffer), ExpectedBuffer(reference.Buffer()))
+            ASSERT_EQ(BufferContents(buffer), reference.KeptByFrameScanner())
                 << "round " << round << ", tick " << tick;
             ++tick;
         }
