@@ -35,8 +35,8 @@ fi
 step "Win32 and end-to-end tests under Wine ($arch)"
 scripts/wine-session.sh ctest --preset "$arch"
 
-step "fuzzing the frame scanner (60 s) and veskar-cli's command line (20 s)"
-scripts/fuzz.sh 60 scanner
+step "fuzzing: the frame scanner 60 s, its fast target 60 s, veskar-cli's command line 20 s"
+scripts/fuzz.sh 60 scanner scanner_fast
 scripts/fuzz.sh 20 cli_options
 
 step "soak of the recording path (1 million transactions)"

@@ -4,15 +4,18 @@
 # each target's executions, rate and last status.
 #   scripts/fuzz.sh [seconds] [target...]     (default: 60 s, every target)
 # Targets:
-#   scanner       the capture core: CaptureBuffer, FrameScanner, FormatFrameRow, tick by tick
-#   cli_options   veskar-cli's command line
+#   scanner        the capture core: CaptureBuffer, FrameScanner, FormatFrameRow, tick by tick,
+#                  with handler faults and frames beyond the 64 KiB bound (a few hundred runs/s)
+#   scanner_fast   CaptureBuffer and FrameScanner on small inputs, each tick compared with the
+#                  plain reference scanner as it runs (tens of thousands of runs/s)
+#   cli_options    veskar-cli's command line
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scanner cli_options)
+[ ${#targets[@]} -gt 0 ] || targets=(scanner scanner_fast cli_options)
 out=build/fuzz
 mkdir -p "$out/artifacts"
 
@@ -21,6 +24,9 @@ sources_of() {
         scanner)
             echo fuzz/scanner_fuzzer.cpp capture/capture_buffer.cpp capture/frame_scanner.cpp \
                 capture/frame_row.cpp
+            ;;
+        scanner_fast)
+            echo fuzz/scanner_fast_fuzzer.cpp capture/capture_buffer.cpp capture/frame_scanner.cpp
             ;;
         cli_options)
             echo fuzz/cli_options_fuzzer.cpp cli/options.cpp cli/frame_filter.cpp \
@@ -42,6 +48,14 @@ seeds_of() {
     esac
 }
 
+# The longest input libFuzzer makes; the fast scanner target stays fast by staying small.
+max_len_of() {
+    case "$1" in
+        scanner_fast) echo 1024 ;;
+        *) echo 8192 ;;
+    esac
+}
+
 build() {  # target
     local binary="$out/$1_fuzzer" sources
     local headers=(capture/*.h cli/*.h logs/*.h fuzz/*.h tests/native/support/*.h)
@@ -58,7 +72,7 @@ run() {  # target
     local binary="$out/$1_fuzzer" log="$out/$1-last-run.log" status=0 start elapsed
     mkdir -p "$out/$1-corpus"
     start=$(date +%s)
-    "$binary" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
+    "$binary" -max_total_time="$seconds" -print_final_stats=1 -max_len="$(max_len_of "$1")" \
         -artifact_prefix="$out/artifacts/$1-" "$out/$1-corpus" "$(seeds_of "$1")" \
         >"$log" 2>&1 || status=$?
     elapsed=$(($(date +%s) - start))

@@ -59,8 +59,8 @@ if [ "$what" = all ] || [ "$what" = clang-tidy ]; then
     mapfile -t extra < <(mingw_args)
     windows_only_sources | run_clang_tidy "$win" "${extra[@]}" || status=1
     echo "clang-tidy: fuzz targets and soak"
-    clang-tidy --quiet fuzz/scanner_fuzzer.cpp fuzz/cli_options_fuzzer.cpp bench/soak/soak.cpp \
-        -- -std=c++20 -I . 2>/dev/null || status=1
+    clang-tidy --quiet fuzz/scanner_fuzzer.cpp fuzz/scanner_fast_fuzzer.cpp \
+        fuzz/cli_options_fuzzer.cpp bench/soak/soak.cpp -- -std=c++20 -I . 2>/dev/null || status=1
 fi
 
 if [ "$what" = all ] || [ "$what" = cppcheck ]; then
