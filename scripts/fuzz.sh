@@ -80,7 +80,7 @@ run() {  # target
     last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-    echo "fuzz $1: ${execs:-?} executions in ${elapsed} s (${rate:-?}/s)"
+    echo "fuzz: ${execs:-?} executions in ${elapsed} s (${rate:-?}/s): $1"
     echo "fuzz $1: last status: ${last:-none}"
     if [ "$status" -ne 0 ]; then
         echo "fuzz $1: FAILED (exit $status); log follows" >&2
