@@ -1,8 +1,8 @@
 #include "framework/application.h"
 
 #include "framework/dialog.h"
+#include "framework/framework_ids.h"
 #include "framework/prompts.h"
-#include "ui/resource_ids.h"
 
 namespace framework {
 

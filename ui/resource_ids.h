@@ -3,6 +3,8 @@
 // Resource and control ids shared by the resource script and the code. Plain #defines so that
 // the resource compiler reads this file too.
 
+#include "framework/framework_ids.h"
+
 // Dialog templates
 #define IDD_ABOUT_DIALOG 100
 #define IDD_MONITOR_DIALOG 102
@@ -12,7 +14,6 @@
 #define IDS_ABOUT_MENU_ENTRY 101
 #define IDR_APP_ICON 128
 #define IDB_LOGO 129
-#define RT_DIALOG_INIT 240
 
 // System menu entry of the About box
 #define IDM_ABOUT_BOX 0x0010
@@ -36,6 +37,3 @@
 #define IDC_INFO_DATA 1045
 #define IDC_INFO_SEQ 1046
 #define IDC_INFO_TIME 1047
-
-// The framework's Help command, issued to the main window by F1
-#define ID_HELP_COMMAND 57670
