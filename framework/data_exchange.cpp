@@ -20,14 +20,6 @@ bool IsDigit(wchar_t c) {
     return c >= L'0' && c <= L'9';
 }
 
-bool IsRadioButton(HWND control) {
-    return (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) != 0;
-}
-
-bool StartsGroup(HWND control) {
-    return (GetWindowLongPtrW(control, GWL_STYLE) & WS_GROUP) != 0;
-}
-
 }  // namespace
 
 std::optional<std::uint32_t> ParseUnsignedText(std::wstring_view text) {
@@ -50,31 +42,12 @@ std::optional<std::uint32_t> ParseUnsignedText(std::wstring_view text) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, kLargestUnsigned));
 }
 
-HWND ControlHandles::Item(HWND dialog, int id) {
-    const auto found = items_.find(id);
-    if (found != items_.end()) return found->second;
-    return items_[id] = GetDlgItem(dialog, id);
-}
-
-const std::vector<HWND>& ControlHandles::RadioGroup(HWND dialog, int firstId) {
-    const auto found = groups_.find(firstId);
-    if (found != groups_.end()) return found->second;
-    std::vector<HWND>& group = groups_[firstId];
-    HWND control = GetDlgItem(dialog, firstId);
-    while (control != nullptr) {
-        if (IsRadioButton(control)) group.push_back(control);
-        control = GetWindow(control, GW_HWNDNEXT);
-        if (control != nullptr && StartsGroup(control)) break;
-    }
-    return group;
-}
-
 void DataExchange::Control(int id, Window& control) const {
-    if (!control.IsAttached()) control.Attach(GetDlgItem(dialog_, id));
+    if (!control.IsAttached()) control.Attach(controls_.Item(dialog_, id));
 }
 
 void DataExchange::ComboIndex(int id, int& index) const {
-    const ComboBox combo(handles_.Item(dialog_, id));
+    const ComboBox combo(controls_.Item(dialog_, id));
     if (FromControls()) {
         index = combo.Selection();
     } else {
@@ -85,7 +58,7 @@ void DataExchange::ComboIndex(int id, int& index) const {
 void DataExchange::Radio(int firstId, int& position) const {
     if (FromControls()) position = -1;
     int radioIndex = 0;
-    for (const HWND control : handles_.RadioGroup(dialog_, firstId)) {
+    for (const HWND control : controls_.RadioGroup(dialog_, firstId)) {
         const Button radio(control);
         if (FromControls()) {
             if (radio.IsChecked()) position = radioIndex;
@@ -97,7 +70,7 @@ void DataExchange::Radio(int firstId, int& position) const {
 }
 
 void DataExchange::Text(int id, std::uint32_t& value) const {
-    const HWND field = handles_.Item(dialog_, id);
+    const HWND field = controls_.Item(dialog_, id);
     if (!FromControls()) {
         char text[16];
         std::snprintf(text, sizeof(text), "%lu", static_cast<unsigned long>(value));
@@ -115,7 +88,7 @@ void DataExchange::Text(int id, std::uint32_t& value) const {
 }
 
 void DataExchange::Text(int id, std::string& value) const {
-    const Window field(handles_.Item(dialog_, id));
+    const Window field(controls_.Item(dialog_, id));
     if (FromControls()) {
         value = field.TextAnsi();
     } else {
@@ -124,7 +97,7 @@ void DataExchange::Text(int id, std::string& value) const {
 }
 
 void DataExchange::Fail(int id) const {
-    const Edit field(GetDlgItem(dialog_, id));
+    const Edit field(controls_.Item(dialog_, id));
     field.Focus();
     field.SelectAll();
     throw Failure{};

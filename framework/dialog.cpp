@@ -1,12 +1,13 @@
 #include "framework/dialog.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "framework/application.h"
 #include "framework/error_report.h"
-#include "ui/resource_ids.h"
+#include "framework/framework_ids.h"
 
 namespace framework {
 
@@ -24,21 +25,38 @@ bool ReadValue(const BYTE*& at, const BYTE* end, T& value) {
     return true;
 }
 
-// The rectangle a window opens centred in: its owner, or the work area for a window without one.
-RECT CentringArea(HWND window) {
+// The work area (the screen without the task bar) of the monitor a window is on, or nearest to.
+RECT WorkAreaOf(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        return monitor.rcWork;
+    }
     RECT workArea{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+    return workArea;
+}
+
+// The visible, not minimised owner a window opens centred over, if it has one.
+HWND CentringOwner(HWND window) {
     const HWND owner = GetWindow(window, GW_OWNER);
-    if (owner == nullptr || !IsWindowVisible(owner) || IsIconic(owner)) return workArea;
-    RECT ownerRect{};
-    GetWindowRect(owner, &ownerRect);
-    return ownerRect;
+    if (owner == nullptr || !IsWindowVisible(owner) || IsIconic(owner)) return nullptr;
+    return owner;
+}
+
+// The start of a span of `length` centred in [low, high), kept inside [areaLow, areaHigh) as far
+// as it fits.
+LONG CentredStart(LONG low, LONG high, LONG length, LONG areaLow, LONG areaHigh) {
+    const LONG centred = low + (high - low - length) / 2;
+    return std::max(areaLow, std::min(centred, areaHigh - length));
 }
 
 // A multi-line edit without ES_WANTRETURN leaves Enter to the dialog, which then presses its
-// default button or, having none, ends with IDOK. Windows' edit control says so in its answer
-// to WM_GETDLGCODE; Wine's asks for every key and passes Enter on only to an existing default
-// button. This subclass gives the documented answer on both.
+// default button or, having none, ends with IDOK. The platform documents it under the edit
+// control styles (ES_WANTRETURN: "If you do not specify this style, pressing the ENTER key has
+// the same effect as pressing the dialog box's default push button"), and Windows' edit control
+// says so in its answer to WM_GETDLGCODE; Wine's asks for every key and passes Enter on only to
+// an existing default button. This subclass gives the documented answer on both.
 LRESULT CALLBACK LeaveEnterToDialog(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
                                     UINT_PTR subclassId, DWORD_PTR) {
     if (message == WM_NCDESTROY) RemoveWindowSubclass(edit, LeaveEnterToDialog, subclassId);
@@ -99,7 +117,7 @@ bool Dialog::UpdateData(bool fromControls) {
     DataExchange exchange(
         hwnd_,
         fromControls ? DataExchange::Direction::FromControls : DataExchange::Direction::ToControls,
-        controlHandles_);
+        controls_);
     try {
         DoDataExchange(exchange);
         return true;
@@ -118,7 +136,7 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
         auto* created = reinterpret_cast<Dialog*>(lParam);
         SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(created));
         created->hwnd_ = hwnd;
-        created->controlHandles_.Clear();
+        created->controls_.Clear();
     }
     // Messages sent before WM_INITDIALOG (WM_SETFONT) find no object yet.
     auto* self = reinterpret_cast<Dialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
@@ -233,8 +251,8 @@ bool Dialog::ApplyDialogInit() {
         const std::string text(reinterpret_cast<const char*>(at),
                                strnlen(reinterpret_cast<const char*>(at), length));
         at += length;
-        const LRESULT added = SendDlgItemMessageA(hwnd_, controlId, CB_ADDSTRING, 0,
-                                                  reinterpret_cast<LPARAM>(text.c_str()));
+        const LRESULT added = SendMessageA(Item(controlId).Handle(), CB_ADDSTRING, 0,
+                                           reinterpret_cast<LPARAM>(text.c_str()));
         if (added == CB_ERR || added == CB_ERRSPACE) return false;
     }
 }
@@ -242,11 +260,17 @@ bool Dialog::ApplyDialogInit() {
 void Dialog::CenterWindow() {
     RECT window{};
     GetWindowRect(hwnd_, &window);
-    const RECT area = CentringArea(hwnd_);
+    const HWND owner = CentringOwner(hwnd_);
+    // Over the owner, or in the work area for a window without one; either way inside the work
+    // area of the monitor the owner (or the window) is on, so that an owner near a screen edge
+    // does not put the dialog partly off the screen.
+    const RECT work = WorkAreaOf(owner != nullptr ? owner : hwnd_);
+    RECT area = work;
+    if (owner != nullptr) GetWindowRect(owner, &area);
     const LONG width = window.right - window.left;
     const LONG height = window.bottom - window.top;
-    const LONG left = area.left + (area.right - area.left - width) / 2;
-    const LONG top = area.top + (area.bottom - area.top - height) / 2;
+    const LONG left = CentredStart(area.left, area.right, width, work.left, work.right);
+    const LONG top = CentredStart(area.top, area.bottom, height, work.top, work.bottom);
     SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

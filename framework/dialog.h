@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "framework/data_exchange.h"
+#include "framework/dialog_controls.h"
 #include "framework/window.h"
 
 namespace framework {
@@ -35,7 +36,8 @@ class Dialog {
     HWND Handle() const { return hwnd_; }
     int TemplateId() const { return templateId_; }
     Window AsWindow() const { return Window(hwnd_); }
-    Window Item(int id) const { return Window(GetDlgItem(hwnd_, id)); }
+    // The control `id`, looked up once (see DialogControls).
+    Window Item(int id) const { return Window(controls_.Item(hwnd_, id)); }
 
     // The data exchange: with true from the controls to the values (false if a field failed),
     // with false from the values to the controls.
@@ -77,7 +79,7 @@ class Dialog {
     const int templateId_;
     const HWND owner_;
     HWND hwnd_ = nullptr;
-    ControlHandles controlHandles_;
+    mutable DialogControls controls_;  // a cache: looking a control up changes no state
     bool modal_ = false;
     bool passToDefault_ = false;
     std::optional<INT_PTR> endResult_;

@@ -59,7 +59,9 @@ std::wstring ListView::ColumnHeading(int index) const {
     return buffer;
 }
 
-int ListView::AppendItem(const char* text) const { return InsertItem(ItemCount(), text); }
+int ListView::AppendItem(const char* text) const {
+    return InsertItem(ItemCount(), text);
+}
 
 int ListView::InsertItem(int index, const char* text) const {
     LVITEMA item{};

@@ -21,7 +21,6 @@ class Window {
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
         return SendMessageW(handle_, message, wParam, lParam);
     }
-    HWND Child(int id) const { return GetDlgItem(handle_, id); }
     int Id() const { return GetDlgCtrlID(handle_); }
     LONG_PTR Style() const { return GetWindowLongPtrW(handle_, GWL_STYLE); }
 
