@@ -31,7 +31,10 @@ int SerialLink::Open(int portIndex, std::uint32_t baudRate) {
         return 0;
     }
     CommTimeouts timeouts;
-    timeouts.readIntervalTimeout = 0xFFFFFFFFu;  // return at once with what has arrived
+    // MAXDWORD with both read totals 0: "the read operation is to return immediately with the
+    // bytes that have already been received, even if no bytes have been received" (COMMTIMEOUTS,
+    // Windows API documentation). A tick never waits on the port.
+    timeouts.readIntervalTimeout = 0xFFFFFFFFu;
     port_.SetCommTimeouts(handle_, timeouts);
 
     open_ = 1;

@@ -1,5 +1,6 @@
 #include "framework/error_report.h"
 
+#include <cwchar>
 #include <new>
 
 #include "framework/application.h"
@@ -13,8 +14,16 @@ std::wstring SystemErrorText(DWORD errorCode) {
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text =
-        length != 0 ? std::wstring(buffer, length) : L"Error " + std::to_wstring(errorCode) + L".";
+    std::wstring text;
+    if (length != 0) {
+        text.assign(buffer, length);
+    } else {
+        // A code the system has no text for, in hexadecimal as Windows' own tools show it.
+        wchar_t unknown[32];
+        swprintf(unknown, sizeof(unknown) / sizeof(unknown[0]), L"Error 0x%08lX.",
+                 static_cast<unsigned long>(errorCode));
+        text = unknown;
+    }
     if (buffer != nullptr) LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
     return text;

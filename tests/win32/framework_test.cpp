@@ -157,6 +157,8 @@ TEST(ExceptionText, NamesTheFileAndGivesThePlatformTextOfTheError) {
     EXPECT_FALSE(systemText.empty());
     EXPECT_NE(text.find(systemText), std::wstring::npos);
     EXPECT_NE(systemText.back(), L'\n');
+    // A code the system has no text for shows in hexadecimal, as Windows' tools show it.
+    EXPECT_EQ(SystemErrorText(0xE0041234), L"Error 0xE0041234.");
 }
 
 // A dialog whose handlers fail on request, built from the About box template.
@@ -285,6 +287,39 @@ TEST(DialogCentring, ADialogOpensCentredOverItsOwner) {
     EXPECT_EQ(GetWindow(owned.Handle(), GW_OWNER), main.Handle());
     EXPECT_NEAR((ownedRect.left + ownedRect.right) / 2, (ownerRect.left + ownerRect.right) / 2, 1);
     EXPECT_NEAR((ownedRect.top + ownedRect.bottom) / 2, (ownerRect.top + ownerRect.bottom) / 2, 1);
+}
+
+TEST(DialogCentring, AnOwnerNearAScreenEdgeDoesNotPutTheDialogOffTheScreen) {
+    FakePrompts prompts;
+    ScopedPrompts scoped(prompts);
+    veskar::testing::RecordingCommPort port;
+    veskar::SerialLink link(port);
+    veskar::ReadChunk chunk{};
+    veskar::MonitorDialog main(link, chunk);
+    ASSERT_TRUE(main.CreateModeless());
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT mainRect{};
+    GetWindowRect(main.Handle(), &mainRect);
+    const LONG mainWidth = mainRect.right - mainRect.left;
+    const LONG mainHeight = mainRect.bottom - mainRect.top;
+    // The main window mostly beyond each corner, only 40 by 30 pixels of it on the screen.
+    const POINT corners[] = {
+        {work.right - 40, work.bottom - 30},
+        {work.left + 40 - mainWidth, work.top + 30 - mainHeight},
+    };
+    for (const POINT corner : corners) {
+        SCOPED_TRACE(corner.x);
+        SetWindowPos(main.Handle(), nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        FailingDialog owned(main.Handle());
+        ASSERT_TRUE(owned.CreateModeless());
+        RECT ownedRect{};
+        GetWindowRect(owned.Handle(), &ownedRect);
+        EXPECT_GE(ownedRect.left, work.left);
+        EXPECT_GE(ownedRect.top, work.top);
+        EXPECT_LE(ownedRect.right, work.right);
+        EXPECT_LE(ownedRect.bottom, work.bottom);
+    }
 }
 
 // F1 in a modal loop becomes the Help command to the main window, unless a modifier is down.
