@@ -5,14 +5,12 @@
 # each (check_rows.py), and prints frames shown per second as a multiple of the line maximum
 # (5760 frames/s), the tick durations, the process memory and where the ticks' time went.
 #
-# usage: live_throughput.sh [--minimized] [--count N] [--duration S] [--perf] [--cache-handles]
-#                           [--x-resources]
+# usage: live_throughput.sh [--minimized] [--count N] [--duration S] [--perf] [--x-resources]
 #                           [--no-rows] TICKSTATS_EXE AUTOMATE_EXE WINDOW_STATE_EXE SIMDEVICE OUTPUT_DIR
 #        (inside scripts/wine-session.sh)
 #   --minimized      minimise the main window before the first frame (the list still gets every
 #                    row, but Wine paints nothing)
 #   --perf           also sample the Wine process with `perf record` (software clock)
-#   --cache-handles  let the timing wrappers answer the ticks' handle look-ups from a cache
 #   --x-resources    give Xlib a resource database (one unused entry, via XENVIRONMENT)
 #   --no-rows        skip reading and checking the rows (for quick comparisons only: the frame
 #                    count and FrameNum are still checked)
@@ -33,14 +31,12 @@ while [ $# -gt 0 ]; do
         --count) count=$2; shift 2 ;;
         --duration) duration=$2; shift 2 ;;
         --perf) use_perf=1; shift ;;
-        --cache-handles) export VESKAR_TICK_STATS_CACHE_HANDLES=1; shift ;;
         --no-rows) read_rows=""; shift ;;
         --x-resources) x_resources=1; shift ;;
         *) break ;;
     esac
 done
-[ $# -eq 5 ] || { sed -n '2,18p' "$0" >&2; exit 2; }
-[ -z "${VESKAR_TICK_STATS_CACHE_HANDLES:-}" ] || mode="$mode-cached"
+[ $# -eq 5 ] || { sed -n '2,16p' "$0" >&2; exit 2; }
 [ -z "$x_resources" ] || mode="$mode-xrdb"
 TICKSTATS=$1
 AUTOMATE=$2

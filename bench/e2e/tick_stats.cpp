@@ -1,10 +1,10 @@
 // The recorder behind veskar_tickstats.exe: every monitoring tick's duration, the frames shown,
-// and the time spent inside each system call the program makes during the ticks. The calls are
-// timed by pointing the program's own import table at timing wrappers, so the program's code
-// is the product's, unchanged; calls that the system's DLLs make among themselves are not
-// seen. At process end the figures go to the file named by VESKAR_TICK_STATS_FILE.
-#include "capture/tick_stats.h"
-
+// and the time spent inside each system call the program makes during the ticks. Everything is
+// seen from outside the program's code, which is the product's, unchanged: the calls are timed
+// by pointing the program's own import table at timing wrappers (calls that the system's DLLs
+// make among themselves are not seen), the ticks by putting a timing procedure in front of the
+// dialog procedure that DialogBoxParamW is given, and a tick's frames are its list inserts. At
+// process end the figures go to the file named by VESKAR_TICK_STATS_FILE.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -18,8 +18,6 @@
 #include <tuple>
 #include <utility>
 #include <vector>
-
-#include "ui/monitor_dialog.h"
 
 namespace veskar::tick_stats {
 namespace {
@@ -56,6 +54,7 @@ struct Recorder {
     long long firstShowStart = 0;
     long long lastShowEnd = 0;
     int tickDepth = 0;
+    long long insertsThisTick = 0;  // rows added to the list in the tick running
     // Time of the timed calls made inside the innermost timed call (or tick) still running.
     long long nestedCounts = 0;
     long long callCounts = 0;  // all timed calls, exclusive, during ticks
@@ -150,6 +149,7 @@ ReadFileFunction realReadFile;
 ClearCommErrorFunction realClearCommError;
 
 LRESULT WINAPI TimedSendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == LVM_INSERTITEMA && recorder.tickDepth > 0) ++recorder.insertsThisTick;
     const CallTimer timer("SendMessageA", message);
     return realSendMessageA(window, message, wParam, lParam);
 }
@@ -165,29 +165,13 @@ BOOL WINAPI TimedSetWindowTextW(HWND window, LPCWSTR text) {
     const CallTimer timer("SetWindowTextW");
     return realSetWindowTextW(window, text);
 }
-// With VESKAR_TICK_STATS_CACHE_HANDLES set, the handle look-ups made during ticks answer from
-// a cache after the first time: the main window's controls and their order never change while
-// it exists, so this measures what resolving them once would save (nothing else changes: the
-// same messages go to the same controls).
-const bool cacheHandles = std::getenv("VESKAR_TICK_STATS_CACHE_HANDLES") != nullptr;
-std::map<std::tuple<HWND, long long, int>, HWND> handleCache;
-
-template <typename LookUp>
-HWND CachedHandle(HWND window, long long what, int kind, LookUp lookUp) {
-    if (!cacheHandles || recorder.tickDepth == 0) return lookUp();
-    const auto key = std::make_tuple(window, what, kind);
-    const auto found = handleCache.find(key);
-    if (found != handleCache.end()) return found->second;
-    return handleCache[key] = lookUp();
-}
-
 HWND WINAPI TimedGetDlgItem(HWND dialog, int id) {
     const CallTimer timer("GetDlgItem");
-    return CachedHandle(dialog, id, 0, [&] { return realGetDlgItem(dialog, id); });
+    return realGetDlgItem(dialog, id);
 }
 HWND WINAPI TimedGetWindow(HWND window, UINT relation) {
     const CallTimer timer("GetWindow");
-    return CachedHandle(window, relation, 1, [&] { return realGetWindow(window, relation); });
+    return realGetWindow(window, relation);
 }
 LONG_PTR WINAPI TimedGetWindowLongPtrW(HWND window, int index) {
     const CallTimer timer("GetWindowLongPtrW");
@@ -201,6 +185,48 @@ BOOL WINAPI TimedReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read,
 BOOL WINAPI TimedClearCommError(HANDLE file, LPDWORD errors, LPCOMSTAT status) {
     const CallTimer timer("ClearCommError");
     return realClearCommError(file, errors, status);
+}
+
+// The monitoring tick is timer 1 of the main window, handled by the dialog procedure.
+constexpr UINT_PTR kMonitorTimerId = 1;
+
+void TickStarted() {
+    ++recorder.tickDepth;
+    recorder.nestedCounts = 0;
+    recorder.insertsThisTick = 0;
+}
+
+void TickEnded(long long start) {
+    const long long end = Now();
+    --recorder.tickDepth;
+    recorder.tickCounts.push_back(end - start);
+    const long long shown = recorder.insertsThisTick;
+    if (shown == 0) return;
+    if (recorder.ticksWithFrames == 0) recorder.firstShowStart = start;
+    recorder.lastShowEnd = end;
+    ++recorder.ticksWithFrames;
+    recorder.framesShown += shown;
+}
+
+using DialogBoxParamWFunction = INT_PTR(WINAPI*)(HINSTANCE, LPCWSTR, HWND, DLGPROC, LPARAM);
+DialogBoxParamWFunction realDialogBoxParamW;
+DLGPROC programDialogProc;  // the program's one dialog procedure
+
+INT_PTR CALLBACK TimingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_TIMER || wParam != kMonitorTimerId || recorder.tickDepth > 0) {
+        return programDialogProc(dialog, message, wParam, lParam);
+    }
+    const long long start = Now();
+    TickStarted();
+    const INT_PTR result = programDialogProc(dialog, message, wParam, lParam);
+    TickEnded(start);
+    return result;
+}
+
+INT_PTR WINAPI TimedDialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc,
+                                    LPARAM parameter) {
+    programDialogProc = proc;
+    return realDialogBoxParamW(instance, name, owner, TimingDialogProc, parameter);
 }
 
 struct Hook {
@@ -230,6 +256,7 @@ int InstallHooks() {
 #endif
         MakeHook("ReadFile", TimedReadFile, realReadFile),
         MakeHook("ClearCommError", TimedClearCommError, realClearCommError),
+        MakeHook("DialogBoxParamW", TimedDialogBoxParamW, realDialogBoxParamW),
     };
     auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
@@ -314,7 +341,6 @@ void WriteReport(std::FILE* out, Recorder& r) {
     std::fprintf(out, "own_code_us %.0f\n", Microseconds(total - r.callCounts));
     std::fprintf(out, "timer_overhead_us %.0f\n", timerCost * static_cast<double>(r.timedCalls));
     std::fprintf(out, "hooks_installed %d\n", hooksInstalled);
-    std::fprintf(out, "handles_cached %d\n", cacheHandles ? 1 : 0);
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof(memory);
     if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory))) {
@@ -343,24 +369,5 @@ Recorder::~Recorder() {
 }
 
 }  // namespace
-
-TickGuard::TickGuard(const int& frameCounter)
-    : frameCounter_(frameCounter), counterAtStart_(frameCounter), startCount_(Now()) {
-    ++recorder.tickDepth;
-    recorder.nestedCounts = 0;
-}
-
-TickGuard::~TickGuard() {
-    const long long end = Now();
-    --recorder.tickDepth;
-    recorder.tickCounts.push_back(end - startCount_);
-    int shown = frameCounter_ - counterAtStart_;
-    if (shown < 0) shown += kMaxListRows;  // the list was cleared at its limit on the way
-    if (shown == 0) return;
-    if (recorder.ticksWithFrames == 0) recorder.firstShowStart = startCount_;
-    recorder.lastShowEnd = end;
-    ++recorder.ticksWithFrames;
-    recorder.framesShown += shown;
-}
 
 }  // namespace veskar::tick_stats
