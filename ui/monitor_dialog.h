@@ -65,7 +65,6 @@ class MonitorDialog : public framework::Dialog {
 
   private:
     friend class MonitorDialogTestAccess;
-    friend class FrameLogsTestAccess;
 
     void SetStatus(const wchar_t* text) const;
     void EnableControl(int id, bool enabled) const;

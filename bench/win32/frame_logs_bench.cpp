@@ -150,7 +150,7 @@ class FrameLogsBench {
 
     // A click on Save, the dialog answered with save.xls; seconds until the handler returned.
     double SaveSeconds() {
-        prompts_.savePath = folder_ + L"\\save.xls";
+        prompts_.savePaths.push_back(folder_ + L"\\save.xls");
         const std::size_t messages = prompts_.messages.size();
         const Stopwatch watch;
         SendMessageW(window_, WM_COMMAND, MAKEWPARAM(IDC_SAVE, BN_CLICKED),
@@ -229,7 +229,7 @@ class FrameLogsBench {
 
     // Realtime-Save chosen with rec.xls; the ticks are then given by hand.
     void StartRecording() {
-        prompts_.savePath = folder_ + L"\\rec.xls";
+        prompts_.savePaths.push_back(folder_ + L"\\rec.xls");
         SendMessageW(save_, BM_CLICK, 0, 0);
         StopMonitorTimer(window_);
     }

@@ -10,8 +10,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,66 +22,12 @@
 #include "logs/log_file_format.h"
 #include "ui/monitor_dialog.h"
 #include "ui/resource_ids.h"
+#include "win32/support/fake_prompts.h"
+#include "win32/support/monitor_dialog_access.h"
 
 namespace veskar {
 
-// The state of the frame logs inside a MonitorDialog.
-class FrameLogsTestAccess {
-  public:
-    explicit FrameLogsTestAccess(MonitorDialog& dialog) : dialog_(dialog) {}
-
-    int DisplayMode() const { return dialog_.displayMode_; }
-    std::uint32_t FrameNum() const { return dialog_.frameNum_; }
-    int FrameCounter() const { return dialog_.frameCounter_; }
-    void SetFrameCounter(int value) { dialog_.frameCounter_ = value; }
-    int LogFileIndex() const { return dialog_.logFileIndex_; }
-    const std::wstring& LogBasePath() const { return dialog_.logBasePath_; }
-    bool RecorderOpen() const { return dialog_.recorderFile_.IsOpen(); }
-    int RecorderLines() const { return dialog_.recorderLines_; }
-    // Lets a test stand at the edge of a full file without recording 65535 frames first.
-    void SetRecorderLines(int lines) { dialog_.recorderLines_ = lines; }
-    std::size_t BufferedBytes() const { return dialog_.captureBuffer_.Size(); }
-    const framework::ListView& FrameList() const { return dialog_.frameList_; }
-
-  private:
-    MonitorDialog& dialog_;
-};
-
 namespace testing {
-
-// Answers the save-file dialog from a queue of paths (an empty entry is Cancel) and records
-// every message box. The hooks run where the user would be looking at the prompt, as the modal
-// loops of the real ones let ticks run there.
-class LogPrompts final : public framework::Prompts {
-  public:
-    struct Message {
-        HWND owner;
-        std::wstring text;
-        std::wstring caption;
-        UINT flags;
-    };
-
-    std::vector<Message> messages;
-    std::vector<framework::SaveFileRequest> saveRequests;
-    std::deque<std::optional<std::wstring>> savePaths;
-    std::function<void()> whileSaveDialogOpen;
-    std::function<void(const Message&)> whileMessageOpen;
-
-    int ShowMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,
-                       UINT flags) override {
-        messages.push_back({owner, text, caption, flags});
-        if (whileMessageOpen) whileMessageOpen(messages.back());
-        return IDOK;
-    }
-    std::optional<std::wstring> SaveFileName(const framework::SaveFileRequest& request) override {
-        saveRequests.push_back(request);
-        if (whileSaveDialogOpen) whileSaveDialogOpen();
-        if (savePaths.empty()) return std::nullopt;
-        std::optional<std::wstring> answer = savePaths.front();
-        savePaths.pop_front();
-        return answer;
-    }
-};
 
 // A folder of its own under the session's temporary folder, removed with its files at the end.
 class TempFolder {
@@ -303,10 +247,10 @@ class FrameLogsTest : public ::testing::Test {
     veskar::testing::RecordingCommPort port;
     SerialLink link{port};
     ReadChunk chunk{};
-    LogPrompts prompts;
+    FakePrompts prompts;
     framework::ScopedPrompts scopedPrompts{prompts};
     MonitorDialog dialog{link, chunk};
-    FrameLogsTestAccess access{dialog};
+    MonitorDialogTestAccess access{dialog};
 };
 
 }  // namespace testing

@@ -50,8 +50,8 @@ class SaveCommandTest : public testing::FrameLogsTest {
         EXPECT_EQ(content->find('\r'), std::string::npos);
     }
 
-    std::vector<testing::LogPrompts::Message> CompletionMessages() const {
-        std::vector<testing::LogPrompts::Message> found;
+    std::vector<testing::FakePrompts::Message> CompletionMessages() const {
+        std::vector<testing::FakePrompts::Message> found;
         for (const auto& message : prompts.messages)
             if (message.text == kSaveDone) found.push_back(message);
         return found;

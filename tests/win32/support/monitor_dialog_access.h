@@ -1,12 +1,15 @@
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
+#include <string>
 
 #include "ui/monitor_dialog.h"
 
 namespace veskar {
 
-// What in-process tests read and set of a MonitorDialog beyond its controls.
+// What in-process tests and benchmarks read and set of a MonitorDialog beyond its controls.
 class MonitorDialogTestAccess {
   public:
     explicit MonitorDialogTestAccess(MonitorDialog& dialog) : dialog_(dialog) {}
@@ -23,6 +26,14 @@ class MonitorDialogTestAccess {
     CaptureBuffer& Buffer() { return dialog_.captureBuffer_; }
     // The RealtimeShow frame handler, as the scanner calls it.
     void ShowFrame(const Frame& frame) { dialog_.ShowFrame(frame); }
+
+    // The recorder.
+    int LogFileIndex() const { return dialog_.logFileIndex_; }
+    const std::wstring& LogBasePath() const { return dialog_.logBasePath_; }
+    bool RecorderOpen() const { return dialog_.recorderFile_.IsOpen(); }
+    int RecorderLines() const { return dialog_.recorderLines_; }
+    // Lets a test stand at the edge of a full file without recording 65535 frames first.
+    void SetRecorderLines(int lines) { dialog_.recorderLines_ = lines; }
 
   private:
     MonitorDialog& dialog_;
