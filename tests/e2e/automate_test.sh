@@ -9,11 +9,7 @@
 set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
-require_session
-AUTOMATE=$1
-FIXTURE=$2
-out="$3/automate_test"
-mkdir -p "$out"
+e2e_init automate_test AUTOMATE FIXTURE -- "$@"
 
 readonly TITLE="Automate Fixture 自动"
 on_fixture() { automate wait-window "$TITLE" 20 \; "$@"; }

@@ -11,18 +11,11 @@
 set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
-require_session
-VESKAR=$1
-AUTOMATE=$2
-SIMDEVICE=$3
-out="$4/detail_dialog_test"
-[ -x "$SIMDEVICE" ] || skip "no simulated device at $SIMDEVICE (build the native preset)"
+e2e_init detail_dialog_test VESKAR AUTOMATE SIMDEVICE -- "$@"
 command -v xdotool >/dev/null || skip "no xdotool for the real double click"
-rm -rf "$out"
-mkdir -p "$out"
 
 # shellcheck source=tests/e2e/device_lib.sh
-source "$(dirname "$0")/device_lib.sh"
+source "$here/device_lib.sh"
 readonly DETAIL_TITLE="Info Dialog"
 readonly FRAMES=40
 

@@ -16,6 +16,36 @@ skip() {
 
 note() { echo "--- $(date +%T) $*"; }
 
+# e2e_init NAME VAR... -- ARG...: the common start of an end-to-end script. Checks that it runs
+# inside a session; gives the script's arguments ARG... to the variables VAR... in order, the
+# last argument being the output folder, in which the folder NAME is made afresh as $out; sets
+# $here to the script's folder; and skips the test when a simulated device ($SIMDEVICE) is
+# expected but not built.
+e2e_init() {
+    local name=$1
+    shift
+    local names=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+        names+=("$1")
+        shift
+    done
+    shift
+    require_session
+    if [ $# -ne $((${#names[@]} + 1)) ]; then
+        echo "usage: $0 ${names[*]} OUTPUT_DIR" >&2
+        exit 2
+    fi
+    local args=("$@") i
+    for i in "${!names[@]}"; do printf -v "${names[$i]}" '%s' "${args[$i]}"; done
+    out="${args[-1]}/$name"
+    here=$(cd "$(dirname "$0")" && pwd)
+    if [[ " ${names[*]} " == *" SIMDEVICE "* ]] && [ ! -x "$SIMDEVICE" ]; then
+        skip "no simulated device at $SIMDEVICE (build the native preset)"
+    fi
+    rm -rf "$out"
+    mkdir -p "$out"
+}
+
 require_session() {
     if [ -z "${VESKAR_SESSION_DIR:-}" ] || [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
         echo "not inside a Veskar Wine session; run through scripts/wine-session.sh" >&2

@@ -17,19 +17,11 @@
 set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
-require_session
-TICKSTATS=$1
-AUTOMATE=$2
-SIMDEVICE=$3
-out="$4/line_rate_garbage_test"
-here=$(cd "$(dirname "$0")" && pwd)
+e2e_init line_rate_garbage_test TICKSTATS AUTOMATE SIMDEVICE -- "$@"
 # shellcheck source=tests/e2e/fault_lib.sh
 source "$here/fault_lib.sh"
-[ -x "$SIMDEVICE" ] || skip "no simulated device at $SIMDEVICE (build the native preset)"
 command -v xdotool >/dev/null || skip "xdotool is needed to count message boxes"
 seconds=${VESKAR_GARBAGE_SECONDS:-15}
-rm -rf "$out"
-mkdir -p "$out"
 readonly APP_TITLE="veskar_tickstats"  # message boxes carry the program file's name
 # What the list legitimately holds for the frames of the run is far less than this (a 64 KiB
 # frame's texts are some 0.5 MB); a buffer or text that grows with the garbage exceeds it.

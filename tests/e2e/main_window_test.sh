@@ -7,11 +7,7 @@
 set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
-require_session
-VESKAR=$1
-AUTOMATE=$2
-out="$3/main_window_test"
-mkdir -p "$out"
+e2e_init main_window_test VESKAR AUTOMATE -- "$@"
 
 on_main_window() { automate wait-window "$MAIN_WINDOW_TITLE" 30 \; "$@"; }
 

@@ -11,18 +11,10 @@
 set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
-require_session
-VESKAR=$1
-AUTOMATE=$2
-SIMDEVICE=$3
-out="$4/port_vanishes_test"
-here=$(cd "$(dirname "$0")" && pwd)
+e2e_init port_vanishes_test VESKAR AUTOMATE SIMDEVICE -- "$@"
 # shellcheck source=tests/e2e/fault_lib.sh
 source "$here/fault_lib.sh"
-[ -x "$SIMDEVICE" ] || skip "no simulated device at $SIMDEVICE (build the native preset)"
 command -v xdotool >/dev/null || skip "xdotool is needed to count message boxes"
-rm -rf "$out"
-mkdir -p "$out"
 readonly APP_TITLE="veskar"  # message boxes carry the program file's name
 
 # expect_no_message_box WHAT: none now, nor during the next second.

@@ -15,15 +15,7 @@
 set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
-require_session
-VESKAR=$1
-AUTOMATE=$2
-SIMDEVICE=$3
-out="$4/recording_test"
-here=$(cd "$(dirname "$0")" && pwd)
-[ -x "$SIMDEVICE" ] || skip "no simulated device at $SIMDEVICE (build the native preset)"
-rm -rf "$out"
-mkdir -p "$out"
+e2e_init recording_test VESKAR AUTOMATE SIMDEVICE -- "$@"
 
 # shellcheck source=tests/e2e/device_lib.sh
 source "$here/device_lib.sh"
