@@ -1,9 +1,6 @@
 // veskar-cli: the capture engine of veskar.exe on the command line. See HelpText() in
 // options.cpp for what it does and how it is called.
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <iostream>
 #include <memory>
@@ -16,6 +13,7 @@
 #include "cli/input_source.h"
 #include "cli/options.h"
 #include "cli/output_file.h"
+#include "cli/platform.h"
 
 namespace {
 
@@ -26,23 +24,6 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 std::atomic<bool> gStop{false};
-
-extern "C" void OnStopSignal(int) {
-    gStop = true;
-}
-
-// Ctrl-C and SIGTERM end the capture cleanly; a second one ends the program at once (the
-// handler is reset after the first), for when an output will not take its last bytes.
-void CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    // A reader of standard output that goes away shows as a write error (EPIPE) instead.
-    signal(SIGPIPE, SIG_IGN);
-}
 
 int UsageError(const std::string& error) {
     std::cerr << "veskar-cli: " << error << '\n' << UsageText() << "Try 'veskar-cli --help'.\n";
@@ -91,7 +72,7 @@ int ExitCodeOf(SessionEnd end) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const CommandLine line = ParseCommandLine(platform::Arguments(argc, argv));
     switch (line.action) {
         case CommandLine::Action::Help:
             std::cout << HelpText();
@@ -106,17 +87,18 @@ int main(int argc, char** argv) {
     }
     const Options& options = line.options;
     if (options.command == Command::Monitor && options.outputPath.empty() &&
-        options.format == Format::Pcap && isatty(STDOUT_FILENO)) {
+        options.format == Format::Pcap && platform::StandardOutputIsTerminal()) {
         return UsageError(
             "pcap is binary: send it to a file (-o FILE) or a pipe, such as "
             "| wireshark -k -i -");
     }
 
     // Rows shown on the same terminal would run into the status line.
-    const bool rowsOnTerminal = options.command == Command::Monitor &&
-                                options.outputPath.empty() && isatty(STDOUT_FILENO) != 0;
-    Console console(std::cerr, options.quiet, isatty(STDERR_FILENO) != 0 && !rowsOnTerminal);
-    CatchStopSignals();
+    const bool rowsOnTerminal = options.command == Command::Monitor && options.outputPath.empty() &&
+                                platform::StandardOutputIsTerminal();
+    Console console(std::cerr, options.quiet,
+                    platform::StandardErrorIsTerminal() && !rowsOnTerminal);
+    platform::CatchStopSignals(gStop);
 
     std::string error;
     const std::unique_ptr<InputSource> input = OpenInput(options.input, error);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/system_file.h"
+
 namespace veskar::cli {
 
 class OutputFile {
@@ -20,7 +22,7 @@ class OutputFile {
     // Standard output, named "standard output" in messages; never closed.
     static std::unique_ptr<OutputFile> StandardOutput();
 
-    ~OutputFile();
+    ~OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -52,15 +54,14 @@ class OutputFile {
         std::int64_t frameSeq;
     };
 
-    OutputFile(int fd, std::string name, bool owned)
-        : fd_(fd), name_(std::move(name)), owned_(owned) {}
+    OutputFile(std::unique_ptr<SystemFile> file, std::string name)
+        : file_(std::move(file)), name_(std::move(name)) {}
     // Counts the records that the first `bytes` pending bytes complete; returns where the last of
     // them ends.
     std::size_t CountWholeRecords(std::size_t bytes);
 
-    int fd_;
+    std::unique_ptr<SystemFile> file_;
     std::string name_;
-    bool owned_;
     bool readerGone_ = false;
     std::string pending_;
     std::vector<RecordEnd> ends_;

@@ -1,0 +1,77 @@
+// Output files on POSIX systems.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/system_file.h"
+
+namespace veskar::cli {
+namespace {
+
+class DescriptorFile final : public SystemFile {
+  public:
+    DescriptorFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
+    ~DescriptorFile() override {
+        if (owned_ && fd_ >= 0) close(fd_);
+    }
+
+    WriteResult Write(const char* bytes, std::size_t count) override {
+        WriteResult result;
+        while (result.written < count) {
+            const ssize_t done = write(fd_, bytes + result.written, count - result.written);
+            if (done > 0) {
+                result.written += static_cast<std::size_t>(done);
+                continue;
+            }
+            if (done < 0 && errno == EINTR) continue;
+            // A write that takes nothing without an error is a full disk too.
+            const int reason = done < 0 ? errno : ENOSPC;
+            result.failed = true;
+            result.readerGone = reason == EPIPE;
+            result.reason = std::strerror(reason);
+            break;
+        }
+        return result;
+    }
+
+    bool CutTo(std::uint64_t size) override {
+        if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
+        lseek(fd_, 0, SEEK_END);
+        return true;
+    }
+
+    bool Close(std::string& reason) override {
+        if (!owned_ || fd_ < 0) return true;
+        const int fd = fd_;
+        fd_ = -1;
+        if (close(fd) == 0) return true;
+        reason = std::strerror(errno);
+        return false;
+    }
+
+    bool IsTerminal() const override { return isatty(fd_) != 0; }
+
+  private:
+    int fd_;
+    bool owned_;
+};
+
+}  // namespace
+
+std::unique_ptr<SystemFile> SystemFile::Create(const std::string& path, std::string& reason) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<DescriptorFile>(fd, true);
+}
+
+std::unique_ptr<SystemFile> SystemFile::StandardOutput() {
+    return std::make_unique<DescriptorFile>(STDOUT_FILENO, false);
+}
+
+}  // namespace veskar::cli
