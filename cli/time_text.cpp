@@ -8,7 +8,6 @@
 #include "capture/frame_row.h"
 
 namespace veskar::cli {
-namespace {
 
 bool ToLocalTime(std::time_t when, std::tm& local) {
 #ifdef _WIN32
@@ -18,8 +17,6 @@ bool ToLocalTime(std::time_t when, std::tm& local) {
 #endif
 }
 
-// Days from 1970-01-01 to a civil date (proleptic Gregorian), so that the local time's offset
-// from UTC can be worked out without any platform extension.
 std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
     year -= month <= 2;
     const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
@@ -28,6 +25,8 @@ std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
     const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
+
+namespace {
 
 std::int64_t OffsetFromUtc(std::int64_t seconds, const std::tm& local) {
     const std::int64_t localSeconds =

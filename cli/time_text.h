@@ -3,6 +3,7 @@
 // Timestamps of frames and the texts they are shown as.
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ struct Timestamp {
 
 // The system clock now.
 Timestamp Now();
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian), so that dates and the local time's
+// offset from UTC can be worked out without any platform extension.
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day);
+// The local time of `when` (thread-safe); false when the system cannot convert it.
+bool ToLocalTime(std::time_t when, std::tm& local);
 
 // How xls and csv rows show Time: hms is the "HH:MM:SS" local time that veskar.exe shows.
 enum class TimeStyle {
