@@ -50,18 +50,10 @@ void CaptureStats::AddLoss(const LossEvent& loss) {
     ++lossEvents_;
 }
 
-std::string CaptureStats::Table(double seconds) const {
-    std::string table =
-        "addr       frames      reads     writes   data bytes  first         last          "
-        "frames/s\n";
+AddressFigures CaptureStats::Totals() const {
     AddressFigures total;
-    for (int address = 0; address < 128; ++address) {
-        const AddressFigures& f = addresses_[address];
+    for (const AddressFigures& f : addresses_) {
         if (f.frames == 0) continue;
-        char name[8];
-        std::snprintf(name, sizeof name, "0x%02X", address);
-        const double span = f.last.InSeconds() - f.first.InSeconds();
-        table += Row(name, f, span);
         if (total.frames == 0 || f.first < total.first) total.first = f.first;
         if (total.frames == 0 || total.last < f.last) total.last = f.last;
         total.frames += f.frames;
@@ -69,7 +61,22 @@ std::string CaptureStats::Table(double seconds) const {
         total.writes += f.writes;
         total.dataBytes += f.dataBytes;
     }
-    table += Row("total", total, seconds);
+    return total;
+}
+
+std::string CaptureStats::Table(double seconds) const {
+    std::string table =
+        "addr       frames      reads     writes   data bytes  first         last          "
+        "frames/s\n";
+    for (int address = 0; address < 128; ++address) {
+        const AddressFigures& f = addresses_[address];
+        if (f.frames == 0) continue;
+        char name[8];
+        std::snprintf(name, sizeof name, "0x%02X", address);
+        const double span = f.last.InSeconds() - f.first.InSeconds();
+        table += Row(name, f, span);
+    }
+    table += Row("total", Totals(), seconds);
     return table;
 }
 

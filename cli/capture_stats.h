@@ -28,6 +28,8 @@ class CaptureStats {
     void AddLoss(const LossEvent& loss);
 
     const AddressFigures& Of(int address) const { return addresses_[address]; }
+    // The figures of all addresses together: the earliest first and the latest last time.
+    AddressFigures Totals() const;
     std::int64_t FramesShown() const { return shown_; }
     const LineErrorCounts& LineErrors() const { return lineErrors_; }
     std::uint64_t DroppedBytes() const { return dropped_; }

@@ -14,6 +14,7 @@
 #include "cli/options.h"
 #include "cli/output_file.h"
 #include "cli/platform.h"
+#include "cli/read_back.h"
 
 namespace {
 
@@ -86,19 +87,23 @@ int main(int argc, char** argv) {
             break;
     }
     const Options& options = line.options;
-    if (options.command == Command::Monitor && options.outputPath.empty() &&
-        options.format == Format::Pcap && platform::StandardOutputIsTerminal()) {
+    const bool toStandardOutput =
+        (options.command == Command::Monitor || options.command == Command::Convert) &&
+        options.outputPath.empty();
+    if (toStandardOutput && options.format == Format::Pcap &&
+        platform::StandardOutputIsTerminal()) {
         return UsageError(
             "pcap is binary: send it to a file (-o FILE) or a pipe, such as "
             "| wireshark -k -i -");
     }
 
     // Rows shown on the same terminal would run into the status line.
-    const bool rowsOnTerminal = options.command == Command::Monitor && options.outputPath.empty() &&
-                                platform::StandardOutputIsTerminal();
+    const bool rowsOnTerminal = toStandardOutput && platform::StandardOutputIsTerminal();
     Console console(std::cerr, options.quiet,
                     platform::StandardErrorIsTerminal() && !rowsOnTerminal);
     platform::CatchStopSignals(gStop);
+    if (options.command == Command::Convert) return RunConvert(options, console, gStop);
+    if (options.command == Command::Stats) return RunStats(options, console, gStop);
 
     std::string error;
     const std::unique_ptr<InputSource> input = OpenInput(options.input, error);

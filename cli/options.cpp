@@ -34,15 +34,23 @@ std::optional<double> PositiveNumber(const std::string& text) {
 // What the parser knows of the line so far, for the checks made once it has all of it.
 struct Given {
     bool format = false;
+    bool table = false;  // --format table, which only stats takes
     bool time = false;
     bool rotation = false;
     bool read = false;
     bool write = false;
+    bool quietMs = false;
 };
+
+bool IsStats(const std::vector<std::string>& positional) {
+    return !positional.empty() && positional[0] == "stats";
+}
 
 using Setter = std::function<std::string(const std::string&)>;
 
-std::map<std::string, Setter> ValuedOptions(Options& options, Given& given) {
+// `positional`: the arguments that are not options, so far (the command first).
+std::map<std::string, Setter> ValuedOptions(Options& options, Given& given,
+                                            const std::vector<std::string>& positional) {
     const auto whole = [](const char* name, const std::string& v, auto assign) -> std::string {
         const auto value = PositiveWhole(v);
         if (!value)
@@ -53,8 +61,13 @@ std::map<std::string, Setter> ValuedOptions(Options& options, Given& given) {
         {"--format",
          [&](const std::string& v) -> std::string {
              const auto format = FormatNamed(v);
-             if (!format) return "unknown format \"" + v + "\" (xls, csv, jsonl or pcap)";
-             options.format = *format;
+             given.table = v == "table";
+             if (!format && !given.table) {
+                 if (IsStats(positional))
+                     return "unknown format \"" + v + "\" (table, csv or jsonl)";
+                 return "unknown format \"" + v + "\" (xls, csv, jsonl or pcap)";
+             }
+             if (format) options.format = *format;
              given.format = true;
              return {};
          }},
@@ -130,8 +143,16 @@ std::map<std::string, Setter> ValuedOptions(Options& options, Given& given) {
              options.rotation.seconds = *seconds;
              return {};
          }},
+        {"--date",
+         [&](const std::string& v) -> std::string {
+             const auto date = ParseCivilDate(v);
+             if (!date) return "--date needs a date such as 2026-12-11, not \"" + v + "\"";
+             options.date = *date;
+             return {};
+         }},
         {"--quiet-ms",
          [&](const std::string& v) {
+             given.quietMs = true;
              return whole("--quiet-ms", v, [&](std::int64_t n) -> std::string {
                  if (n > 60000) return "--quiet-ms is at most 60000";
                  options.quietMs = static_cast<int>(n);
@@ -143,17 +164,48 @@ std::map<std::string, Setter> ValuedOptions(Options& options, Given& given) {
 
 std::map<std::string, std::function<void()>> Switches(Options& options, Given& given) {
     return {
-        {"--read", [&] { given.read = true; }},
-        {"--write", [&] { given.write = true; }},
-        {"--stats", [&] { options.stats = true; }},
-        {"--quiet", [&] { options.quiet = true; }},
+        {"--read", [&] { given.read = true; }},          {"--write", [&] { given.write = true; }},
+        {"--stats", [&] { options.stats = true; }},      {"--quiet", [&] { options.quiet = true; }},
+        {"--skip-bad", [&] { options.skipBad = true; }},
     };
+}
+
+bool ReadsFiles(Command command) {
+    return command == Command::Convert || command == Command::Stats;
+}
+
+// The checks of convert and stats, which read frames back.
+std::string ReadBackConflicts(const Options& options, const Given& given) {
+    if (!options.rawPath.empty()) return "--raw is for monitor and record";
+    if (options.command == Command::Convert && given.quietMs) {
+        return "--quiet-ms is for live inputs (monitor, record and stats of a port)";
+    }
+    if (options.command == Command::Convert) return {};
+    if (!options.outputPath.empty()) {
+        return "stats prints to standard output; -o is for monitor and convert";
+    }
+    if (given.time) {
+        return "--time is for the frames of xls and csv; stats shows times as HH:MM:SS.mmm, "
+               "and as ISO 8601 in csv and jsonl";
+    }
+    if (options.stats) return "--stats is for monitor, record and convert; stats is that table";
+    return {};
 }
 
 // Checks made once the whole line is known; the first problem, or nothing.
 std::string Conflicts(const Options& options, const Given& given) {
-    if (options.command == Command::Monitor && given.rotation) {
+    if (options.command != Command::Record && given.rotation) {
         return "--rows, --size, --files and --duration are for record";
+    }
+    if (given.table && options.command != Command::Stats) return "--format table is for stats";
+    if (!ReadsFiles(options.command) && (options.date || options.skipBad)) {
+        return "--date and --skip-bad are for convert and stats";
+    }
+    if (ReadsFiles(options.command)) {
+        if (std::string conflict = ReadBackConflicts(options, given); !conflict.empty()) {
+            return conflict;
+        }
+        if (options.command == Command::Stats) return {};
     }
     if (options.command == Command::Record && !options.outputPath.empty()) {
         return "-o is for monitor; record writes the numbered files of BASE";
@@ -176,7 +228,24 @@ std::optional<Format> FormatOfName(const std::string& path) {
 std::optional<Command> CommandNamed(const std::string& name) {
     if (name == "monitor") return Command::Monitor;
     if (name == "record") return Command::Record;
+    if (name == "convert") return Command::Convert;
+    if (name == "stats") return Command::Stats;
     return std::nullopt;
+}
+
+// The INPUTs of convert and stats: one or more, none of them empty.
+std::string TakeInputs(Options& options, const std::vector<std::string>& positional) {
+    if (positional.size() < 2) {
+        return options.command == Command::Convert
+                   ? "no INPUT given (a frame log such as bus_0.xls, or a raw capture)"
+                   : "no INPUT given (a frame log such as bus_0.xls, a raw capture, or a port)";
+    }
+    options.inputs.assign(positional.begin() + 1, positional.end());
+    for (const std::string& input : options.inputs) {
+        if (input.empty()) return "INPUT is empty";
+    }
+    options.input = options.inputs.front();
+    return {};
 }
 
 CommandLine UsageError(std::string error) {
@@ -186,15 +255,51 @@ CommandLine UsageError(std::string error) {
     return line;
 }
 
+// --read or --write alone shows that direction only; both, or neither, show both.
+void SetDirections(FrameFilter& filter, const Given& given) {
+    if (given.read != given.write) {
+        filter.reads = given.read;
+        filter.writes = given.write;
+    }
+}
+
+// The rest of a convert or stats line, once its options are taken.
+CommandLine FinishReadBack(CommandLine& line, const Given& given,
+                           const std::vector<std::string>& positional) {
+    Options& options = line.options;
+    if (std::string error = TakeInputs(options, positional); !error.empty()) {
+        return UsageError(error);
+    }
+    if (options.command == Command::Stats) {
+        options.statsFormat = given.table                       ? StatsFormat::Table
+                              : options.format == Format::Csv   ? StatsFormat::Csv
+                              : options.format == Format::Jsonl ? StatsFormat::Jsonl
+                                                                : StatsFormat::Table;
+        if (given.format && !given.table && options.format != Format::Csv &&
+            options.format != Format::Jsonl) {
+            return UsageError("stats --format is table (the default), csv or jsonl");
+        }
+    } else if (!given.format && !options.outputPath.empty()) {
+        // As for monitor: -o out.pcap writes pcap.
+        if (const auto format = FormatOfName(options.outputPath)) options.format = *format;
+    }
+    SetDirections(options.filter, given);
+    if (std::string conflict = Conflicts(options, given); !conflict.empty()) {
+        return UsageError(conflict);
+    }
+    line.action = CommandLine::Action::Run;
+    return line;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     Options& options = line.options;
     Given given;
-    const auto valued = ValuedOptions(options, given);
-    const auto switches = Switches(options, given);
     std::vector<std::string> positional;
+    const auto valued = ValuedOptions(options, given, positional);
+    const auto switches = Switches(options, given);
     bool optionsEnd = false;
 
     // Help and version win wherever they stand, even after a mistake.
@@ -242,11 +347,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (std::string error = v->second(*value); !error.empty()) return UsageError(error);
     }
 
-    if (positional.empty()) return UsageError("no command given (monitor or record)");
+    if (positional.empty()) {
+        return UsageError("no command given (monitor, record, convert or stats)");
+    }
     const auto command = CommandNamed(positional[0]);
-    if (!command)
-        return UsageError("unknown command \"" + positional[0] + "\" (monitor or record)");
+    if (!command) {
+        return UsageError("unknown command \"" + positional[0] +
+                          "\" (monitor, record, convert or stats)");
+    }
     options.command = *command;
+    if (ReadsFiles(options.command)) return FinishReadBack(line, given, positional);
     const std::size_t wanted = options.command == Command::Record ? 3 : 2;
     if (positional.size() < 2)
         return UsageError("no INPUT given (a port such as /dev/ttyUSB0, a file, or -)");
@@ -267,11 +377,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (!given.format && !named.empty()) {
         if (const auto format = FormatOfName(named)) options.format = *format;
     }
-    // --read or --write alone shows that direction only; both, or neither, show both.
-    if (given.read != given.write) {
-        options.filter.reads = given.read;
-        options.filter.writes = given.write;
-    }
+    SetDirections(options.filter, given);
     if (std::string conflict = Conflicts(options, given); !conflict.empty()) {
         return UsageError(conflict);
     }
@@ -282,6 +388,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageText() {
     return "usage: veskar-cli monitor INPUT [options]\n"
            "       veskar-cli record INPUT BASE.xls [options]\n"
+           "       veskar-cli convert INPUT... [-o OUT] [options]\n"
+           "       veskar-cli stats INPUT... [options]\n"
            "       veskar-cli --help | --version\n";
 }
 
@@ -304,6 +412,10 @@ Commands:
                          Every row reaches the system within a tick, in whole lines.
   Both run until the input ends (a file, the end of a pipe) or until Ctrl-C or SIGTERM; then
   the pending frame is flushed, the files are closed and a summary goes to standard error.
+  convert INPUT...       frame logs and raw captures read back and written in any format to
+                         standard output (or -o OUT); see "Reading files back" below
+  stats INPUT...         the per-address table of --stats on standard output, for frame logs,
+                         raw captures, or a port or stream until it ends or Ctrl-C
 
 INPUT:
   a serial port          /dev/ttyUSB0, /dev/ttyACM0, a pseudo-terminal: opened exclusively at
@@ -329,7 +441,7 @@ Output:
                          123456+01:00) or epoch (seconds since 1970 with microseconds).
                          A frame's time is when the read that brought its first byte
                          returned (within a few ms of the byte, as the port hands it on).
-  -o, --output FILE      monitor: write to FILE instead of standard output
+  -o, --output FILE      monitor, convert: write to FILE instead of standard output
   --raw FILE             also keep the byte stream exactly as received, to decode it again
                          later in any format: veskar-cli monitor FILE --format pcap
 
@@ -347,8 +459,38 @@ Recording (record only):
   start with their header. A BASE without an extension is used as it is: bus -> bus_0.xls.
   Without --format, a BASE (or -o FILE) ending in .csv, .jsonl or .pcap chooses that format.
 
+Reading files back (convert and stats):
+  INPUT                  a frame log: veskar.exe's Save and Realtime-Save files, veskar-cli's xls
+                           output (a name ending in .xls, or a file that starts with the header
+                           line Seq Time Len Data or with a row)
+                         a raw capture: the byte stream --raw keeps, decoded exactly as
+                           monitor FILE decodes it (its frames take the time they are decoded)
+                         BASE_0.xls alone stands for its whole set: BASE_0.xls, BASE_1.xls, ...
+                           up to the first number missing (a file found after such a gap is
+                           named on standard error, and left out); files of one set named one by
+                           one (bus_*.xls) are read in number order
+  Every row is checked: four fields separated by TABs, Seq a number, Time, Len, and Data
+  (S<AA:r> or S<AA:w>, then "XX " for each data byte, upper-case hex) holding Len bytes; no CR.
+  A line that is not such a row stops the conversion with the file, the line number and what
+  is wrong (exit status 1); the header line is taken at the top of any file. A last line without
+  its line end is reported, and kept when its row is whole. Seq is kept as the log has it.
+  --skip-bad             report bad lines (the first 20, then a count) and go on without them
+  --date YYYY-MM-DD      the date of the first row. veskar.exe's rows hold only the time of day,
+                         and jsonl, pcap and --time iso or epoch need the date: without --date it
+                         is the date the first file was last modified (local time), or the day
+                         before when its first row's time is later in the day than that (a
+                         capture that ran past midnight). The date moves on a day whenever the
+                         time runs backwards by more than an hour (a smaller step back is the
+                         clock being set back). Times are read as local time of this computer.
+  -o, --output FILE      convert: one file, of any length (xls past 65535 lines too; a
+                         spreadsheet before 2007 shows only the first 65536 of them)
+  --format F             stats: table (default), csv or jsonl: one row or object per address,
+                         then the totals ({"total":true,...}); times in ISO 8601
+  Filters apply as for monitor. Without --format, convert's -o extension chooses the format.
+
 Other options:
-  --stats                at the end (also on Ctrl-C) a table per address on standard error:
+  --stats                monitor, record, convert: at the end (also on Ctrl-C) a table per
+                         address on standard error:
                          frames, reads, writes, data bytes, first and last time, frames per
                          second; totals; bytes received, outside any frame, lost
   --quiet-ms N           the quiet time that closes a frame (default 10 ms, veskar.exe's tick);
@@ -365,7 +507,8 @@ reported on standard error, as an event in jsonl and pcap, and in the summary. A
 such counters (a pseudo-terminal, many USB adapters) is named once.
 
 Exit status: 0 when the input ended or on Ctrl-C/SIGTERM; 1 when the port or an output failed
-(a port that went away, a full disk); 2 for a bad command line.
+(a port that went away, a full disk), an input cannot be read or a line of a log is bad
+(without --skip-bad); 2 for a bad command line.
 
 Examples:
   veskar-cli monitor /dev/ttyUSB0
@@ -376,6 +519,13 @@ Examples:
   veskar-cli monitor /dev/ttyUSB0 --format pcap | wireshark -k -i -
   veskar-cli monitor bus.raw --format jsonl -o bus.jsonl
   timeout 3600 veskar-cli record /dev/ttyACM0 hour.xls     (one hour, then a clean end)
+  veskar-cli convert bus_0.xls -o bus.pcap                 (the whole set bus_0.xls, bus_1.xls, ...)
+  veskar-cli convert bus_0.xls --date 2026-12-11 --format jsonl --addr 50 > eeprom.jsonl
+  veskar-cli convert bus.raw -o bus.xls
+  veskar-cli convert old_0.xls --skip-bad -o old.pcap
+  veskar-cli stats bus_0.xls
+  veskar-cli stats bus.raw --format csv > per-address.csv
+  veskar-cli stats /dev/ttyUSB0                            (until Ctrl-C)
 
 The port must be readable by you: on Debian and Ubuntu add yourself to the dialout group
 (sudo usermod -aG dialout $USER) and log in again.

@@ -2,23 +2,27 @@
 
 // The command line of veskar-cli.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/formats.h"
 #include "cli/frame_filter.h"
 #include "cli/frame_output.h"
+#include "cli/log_clock.h"
+#include "cli/stats_report.h"
 #include "cli/time_text.h"
 
 namespace veskar::cli {
 
-enum class Command { Monitor, Record };
+enum class Command { Monitor, Record, Convert, Stats };
 
 struct Options {
     Command command = Command::Monitor;
-    std::string input;       // a port, a pipe, a file, or "-"
-    std::string recordPath;  // record: BASE.xls, whose numbered files are written
-    std::string outputPath;  // monitor: -o FILE instead of standard output
+    std::string input;                // a port, a pipe, a file, or "-"; the first of `inputs`
+    std::vector<std::string> inputs;  // convert, stats: every INPUT named
+    std::string recordPath;           // record: BASE.xls, whose numbered files are written
+    std::string outputPath;           // monitor: -o FILE instead of standard output
     Format format = Format::Xls;
     TimeStyle time = TimeStyle::Hms;
     FrameFilter filter;
@@ -26,7 +30,10 @@ struct Options {
     RotationPolicy rotation;
     bool stats = false;
     bool quiet = false;
-    int quietMs = 10;  // a frame closes when the line stays quiet this long
+    int quietMs = 10;               // a frame closes when the line stays quiet this long
+    std::optional<CivilDate> date;  // convert, stats: the date of a log's first row
+    bool skipBad = false;           // convert, stats: count bad lines and go on
+    StatsFormat statsFormat = StatsFormat::Table;
 };
 
 struct CommandLine {

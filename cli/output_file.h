@@ -21,6 +21,10 @@ class OutputFile {
     static std::unique_ptr<OutputFile> Create(const std::string& path, std::string& error);
     // Standard output, named "standard output" in messages; never closed.
     static std::unique_ptr<OutputFile> StandardOutput();
+    // Any other system file of ours, named `name` in messages.
+    static std::unique_ptr<OutputFile> Over(std::unique_ptr<SystemFile> file, std::string name) {
+        return std::unique_ptr<OutputFile>(new OutputFile(std::move(file), std::move(name)));
+    }
 
     ~OutputFile() = default;
     OutputFile(const OutputFile&) = delete;

@@ -152,6 +152,83 @@ TEST(OptionsTest, MistakesAreUsageErrorsThatSayWhatIsWrong) {
     }
 }
 
+TEST(OptionsTest, ConvertAndStatsTakeEveryInputNamed) {
+    const CommandLine convert = Parse(
+        "convert bus_0.xls old.raw -o out.pcap --date 2026-12-11 --skip-bad --addr 50 --read "
+        "--stats -q");
+    ASSERT_EQ(convert.action, CommandLine::Action::Run) << convert.error;
+    const Options& c = convert.options;
+    EXPECT_EQ(c.command, Command::Convert);
+    EXPECT_EQ(c.inputs, (std::vector<std::string>{"bus_0.xls", "old.raw"}));
+    EXPECT_EQ(c.input, "bus_0.xls");
+    EXPECT_EQ(c.outputPath, "out.pcap");
+    EXPECT_EQ(c.format, Format::Pcap);  // from -o, as for monitor
+    EXPECT_EQ(c.date, (CivilDate{2026, 12, 11}));
+    EXPECT_TRUE(c.skipBad);
+    EXPECT_TRUE(c.stats);
+    EXPECT_TRUE(c.quiet);
+    EXPECT_FALSE(c.filter.writes);
+    EXPECT_FALSE(c.filter.ShowsEverything());
+
+    const struct {
+        const char* line;
+        StatsFormat format;
+        Format convertFormat;
+    } formats[] = {
+        {"stats bus_0.xls", StatsFormat::Table, Format::Xls},
+        {"stats bus_0.xls --format table", StatsFormat::Table, Format::Xls},
+        {"stats bus_0.xls --format csv", StatsFormat::Csv, Format::Csv},
+        {"stats /dev/ttyUSB0 --format=jsonl --quiet-ms 20", StatsFormat::Jsonl, Format::Jsonl},
+        {"convert a_0.xls --format jsonl", StatsFormat::Table, Format::Jsonl},
+        {"convert a_0.xls --time epoch", StatsFormat::Table, Format::Xls},
+        {"convert a_0.xls -o x.csv --format xls", StatsFormat::Table, Format::Xls},
+    };
+    for (const auto& f : formats) {
+        const CommandLine line = Parse(f.line);
+        ASSERT_EQ(line.action, CommandLine::Action::Run) << f.line << ": " << line.error;
+        EXPECT_EQ(line.options.statsFormat, f.format) << f.line;
+        EXPECT_EQ(line.options.format, f.convertFormat) << f.line;
+    }
+}
+
+TEST(OptionsTest, ConvertAndStatsMistakesAreUsageErrors) {
+    const struct {
+        const char* line;
+        const char* error;  // a part of the message
+    } cases[] = {
+        {"convert", "no INPUT given (a frame log such as bus_0.xls, or a raw capture)"},
+        {"stats", "no INPUT given (a frame log such as bus_0.xls, a raw capture, or a port)"},
+        {"convert a_0.xls --date 2026-02-29", "--date needs a date such as 2026-12-11"},
+        {"convert a_0.xls --date today", "--date needs a date"},
+        {"convert a_0.xls --raw r.raw", "--raw is for monitor and record"},
+        {"convert a_0.xls --rows 10", "are for record"},
+        {"convert a_0.xls --quiet-ms 20", "--quiet-ms is for live inputs"},
+        {"convert a_0.xls --format table", "--format table is for stats"},
+        {"convert a_0.xls --format jsonl --time ms", "--time is for xls and csv"},
+        {"convert a_0.xls --skip-bad=yes", "--skip-bad takes no value"},
+        {"stats a_0.xls -o out.csv", "stats prints to standard output"},
+        {"stats a_0.xls --format pcap", "stats --format is table (the default), csv or jsonl"},
+        {"stats a_0.xls --format xls", "stats --format is table (the default), csv or jsonl"},
+        {"stats a_0.xls --format html", "unknown format \"html\" (table, csv or jsonl)"},
+        {"stats a_0.xls --time ms", "--time is for the frames of xls and csv"},
+        {"stats a_0.xls --stats", "--stats is for monitor, record and convert"},
+        {"stats a_0.xls --files 3", "are for record"},
+        {"monitor x --date 2026-12-11", "--date and --skip-bad are for convert and stats"},
+        {"record x b.xls --skip-bad", "--date and --skip-bad are for convert and stats"},
+        {"monitor x --format table", "--format table is for stats"},
+        {"show a_0.xls", "(monitor, record, convert or stats)"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = Parse(c.line);
+        EXPECT_EQ(line.action, CommandLine::Action::UsageError) << c.line;
+        EXPECT_NE(line.error.find(c.error), std::string::npos)
+            << c.line << " gave \"" << line.error << "\"";
+    }
+    const CommandLine empty = ParseCommandLine({"convert", "a_0.xls", ""});
+    EXPECT_EQ(empty.action, CommandLine::Action::UsageError);
+    EXPECT_EQ(empty.error, "INPUT is empty");
+}
+
 TEST(OptionsTest, HelpAndVersionWinWhereverTheyStand) {
     EXPECT_EQ(Parse("--help").action, CommandLine::Action::Help);
     EXPECT_EQ(Parse("monitor --bogus -h").action, CommandLine::Action::Help);
@@ -184,6 +261,10 @@ TEST(OptionsTest, HelpNamesEveryOptionTheParserTakes) {
                                "--version",
                                "monitor INPUT",
                                "record INPUT BASE.xls",
+                               "convert INPUT...",
+                               "stats INPUT...",
+                               "--date",
+                               "--skip-bad",
                                "dialout"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
