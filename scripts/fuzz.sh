@@ -31,7 +31,7 @@ sources_of() {
         cli_options)
             echo fuzz/cli_options_fuzzer.cpp cli/options.cpp cli/frame_filter.cpp \
                 cli/frame_output.cpp cli/formats.cpp cli/output_file.cpp cli/posix_system_file.cpp \
-                cli/time_text.cpp \
+                cli/time_text.cpp cli/log_clock.cpp \
                 capture/frame_row.cpp logs/log_file_format.cpp
             ;;
         *)
