@@ -40,9 +40,21 @@ void ForEachRow(const CaptureStats& stats, double seconds,
     row(-1, stats.Totals(), seconds);
 }
 
-std::string Figures(const char* separator, const AddressFigures& f) {
-    return std::to_string(f.frames) + separator + std::to_string(f.reads) + separator +
-           std::to_string(f.writes) + separator + std::to_string(f.dataBytes);
+void AppendFigures(std::string& out, const char* separator, const AddressFigures& f) {
+    out.append(std::to_string(f.frames)).append(separator);
+    out.append(std::to_string(f.reads)).append(separator);
+    out.append(std::to_string(f.writes)).append(separator);
+    out.append(std::to_string(f.dataBytes));
+}
+
+// A JSON string, or null for a time that no frame gave.
+void AppendJsonTime(std::string& out, const char* name, bool any, Timestamp when) {
+    out.append(",\"").append(name).append("\":");
+    if (any) {
+        out.append(1, '"').append(IsoText(when)).append(1, '"');
+    } else {
+        out.append("null");
+    }
 }
 
 }  // namespace
@@ -60,8 +72,11 @@ std::string StatsCsv(const CaptureStats& stats, double seconds) {
         char name[16] = "total";
         if (address >= 0) std::snprintf(name, sizeof name, "0x%02X", address);
         const bool any = f.frames > 0;
-        out += std::string(name) + "," + Figures(",", f) + "," + (any ? IsoText(f.first) : "") +
-               "," + (any ? IsoText(f.last) : "") + "," + RateText(RateOf(f.frames, span)) + "\r\n";
+        out.append(name).append(1, ',');
+        AppendFigures(out, ",", f);
+        out.append(1, ',').append(any ? IsoText(f.first) : std::string());
+        out.append(1, ',').append(any ? IsoText(f.last) : std::string());
+        out.append(1, ',').append(RateText(RateOf(f.frames, span))).append("\r\n");
     });
     return out;
 }
@@ -69,15 +84,19 @@ std::string StatsCsv(const CaptureStats& stats, double seconds) {
 std::string StatsJsonLines(const CaptureStats& stats, double seconds) {
     std::string out;
     ForEachRow(stats, seconds, [&](int address, const AddressFigures& f, double span) {
-        out += address >= 0 ? "{\"addr\":" + std::to_string(address) : "{\"total\":true";
-        out += ",\"frames\":" + std::to_string(f.frames) + ",\"reads\":" + std::to_string(f.reads) +
-               ",\"writes\":" + std::to_string(f.writes) +
-               ",\"data_bytes\":" + std::to_string(f.dataBytes);
-        const bool any = f.frames > 0;
-        out += ",\"first\":" + (any ? "\"" + IsoText(f.first) + "\"" : std::string("null"));
-        out += ",\"last\":" + (any ? "\"" + IsoText(f.last) + "\"" : std::string("null"));
+        if (address >= 0) {
+            out.append("{\"addr\":").append(std::to_string(address));
+        } else {
+            out.append("{\"total\":true");
+        }
+        out.append(",\"frames\":").append(std::to_string(f.frames));
+        out.append(",\"reads\":").append(std::to_string(f.reads));
+        out.append(",\"writes\":").append(std::to_string(f.writes));
+        out.append(",\"data_bytes\":").append(std::to_string(f.dataBytes));
+        AppendJsonTime(out, "first", f.frames > 0, f.first);
+        AppendJsonTime(out, "last", f.frames > 0, f.last);
         const std::string rate = RateText(RateOf(f.frames, span));
-        out += ",\"frames_per_s\":" + (rate.empty() ? std::string("null") : rate) + "}\n";
+        out.append(",\"frames_per_s\":").append(rate.empty() ? "null" : rate).append("}\n");
     });
     return out;
 }
