@@ -1,6 +1,7 @@
 #include "cli/log_line.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -96,21 +97,25 @@ std::optional<Timestamp> EpochTime(std::string_view text) {
     return Timestamp{*seconds, static_cast<std::int32_t>(*micros)};
 }
 
-// The value of an upper-case hex digit; -1 for a lower-case one, -2 for anything else.
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return -1;
-    return -2;
-}
+// The value of each character as an upper-case hex digit, kLowerHex for a lower-case one,
+// kNotHex for anything else. A table, because every data byte of every row goes through it.
+constexpr std::uint8_t kLowerHex = 0x40;
+constexpr std::uint8_t kNotHex = 0x80;
+constexpr std::array<std::uint8_t, 256> kHexDigits = [] {
+    std::array<std::uint8_t, 256> digits{};
+    digits.fill(kNotHex);
+    for (int c = '0'; c <= '9'; ++c) digits[c] = static_cast<std::uint8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) digits[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c) digits[c] = kLowerHex;
+    return digits;
+}();
 
 // Two hex digits; -1 when either is lower case, -2 when they are no hex at all.
 int HexByte(char high, char low) {
-    const int a = HexDigit(high);
-    const int b = HexDigit(low);
-    if (a == -2 || b == -2) return -2;
-    if (a == -1 || b == -1) return -1;
-    return a * 16 + b;
+    const unsigned a = kHexDigits[static_cast<unsigned char>(high)];
+    const unsigned b = kHexDigits[static_cast<unsigned char>(low)];
+    if ((a | b) < 16) return static_cast<int>(a * 16 + b);
+    return ((a | b) & kNotHex) != 0 ? -2 : -1;
 }
 
 std::string LowerCaseHex(std::string_view data, std::string_view digits) {
