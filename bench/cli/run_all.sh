@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # All veskar-cli benchmarks, one after the other, with their figures on standard output:
-# live at full speed, CPU at the line rate, offline decode, a slow consumer. About five minutes;
-# --quick runs each briefly (well under a minute in all) to see that they work.
+# live at full speed, CPU at the line rate, offline decode, a slow consumer, convert of a Save
+# set. About five minutes; --quick runs each briefly (well under a minute in all) to see that
+# they work.
 #
 # usage: bench/cli/run_all.sh [--quick]
 # (build first: cmake --preset bench && cmake --build --preset bench)
@@ -10,11 +11,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${1:-}" = --quick ]; then
     live=(--frames 1000000) line=(--seconds 5) offline=(--mb 20 --mixed-mb 10 --rounds 1)
-    slow=(--seconds 5)
+    slow=(--seconds 5) convert=(--rounds 2)
 elif [ $# -eq 0 ]; then
-    live=() line=() offline=() slow=()
+    live=() line=() offline=() slow=() convert=()
 else
-    sed -n '2,7p' "$0" >&2
+    sed -n '2,8p' "$0" >&2
     exit 2
 fi
 
@@ -26,5 +27,7 @@ echo
 "$here/offline_decode.sh" "${offline[@]}"
 echo
 "$here/slow_consumer.sh" "${slow[@]}"
+echo
+"$here/convert_save_set.sh" "${convert[@]}"
 echo
 echo "all veskar-cli benchmarks in $((SECONDS - started)) s"
