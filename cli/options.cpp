@@ -412,6 +412,7 @@ Commands:
                          Every row reaches the system within a tick, in whole lines.
   Both run until the input ends (a file, the end of a pipe) or until Ctrl-C or SIGTERM; then
   the pending frame is flushed, the files are closed and a summary goes to standard error.
+
   convert INPUT...       frame logs and raw captures read back and written in any format to
                          standard output (or -o OUT); see "Reading files back" below
   stats INPUT...         the per-address table of --stats on standard output, for frame logs,
