@@ -1,11 +1,5 @@
 #include "cli/output_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 namespace veskar::cli {
 
 std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& error) {
