@@ -1,0 +1,200 @@
+#include "capture/win32_serial_port.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "capture/win32_system_text.h"
+
+namespace veskar {
+namespace {
+
+constexpr int kHighestPortNumber = 256;
+// The driver's receive queue asked for: a few seconds of the line, for a reader held up.
+constexpr DWORD kReceiveQueueBytes = 64 * 1024;
+constexpr DWORD kTransmitQueueBytes = 4 * 1024;
+// A read that has bytes returns once the line pauses this long.
+constexpr DWORD kReadPauseMs = 1;
+// One ReadFile takes at most this much, whatever room the caller has.
+constexpr std::size_t kLargestRead = std::size_t{1} << 20;
+constexpr std::string_view kDevicePrefix = "\\\\.\\";
+
+HANDLE ToHandle(void* handle) {
+    return static_cast<HANDLE>(handle);
+}
+
+// "\\.\COMn" reaches every port; the bare "COMn" only reaches COM1 to COM9 (CreateFile,
+// "Communications Resources").
+std::string DevicePath(const std::string& name) {
+    return name.rfind(kDevicePrefix, 0) == 0 ? name : std::string(kDevicePrefix) + name;
+}
+
+std::string OpenFailure(const std::string& name, DWORD code) {
+    const std::string prefix = "cannot open " + name + ": ";
+    const std::string reason = " (" + SystemErrorText(code) + ")";
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return prefix + "no such port" + reason + "; is the device plugged in?";
+        // Windows refuses a second open of a serial port with ERROR_ACCESS_DENIED; Wine
+        // checks the share mode as for files and answers ERROR_SHARING_VIOLATION.
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return prefix + "the port is in use by another program" + reason;
+        default:
+            return prefix + SystemErrorText(code);
+    }
+}
+
+// 230400 baud, 8 data bits, no parity, 1 stop bit, binary, no flow control of either kind,
+// no byte replaced or dropped. DTR and RTS are raised and left alone, as Linux does on open:
+// some USB bridges send nothing until the host raises DTR, and a monitor must not pace the
+// device with them.
+bool SetLine(HANDLE port, std::string& reason) {
+    DCB line{};
+    line.DCBlength = sizeof line;
+    if (!GetCommState(port, &line)) {
+        reason = SystemErrorText(GetLastError());
+        return false;
+    }
+    line.BaudRate = Win32SerialPort::kBaudRate;
+    line.ByteSize = 8;
+    line.Parity = NOPARITY;
+    line.StopBits = ONESTOPBIT;
+    line.fBinary = TRUE;
+    line.fParity = FALSE;
+    line.fOutxCtsFlow = FALSE;
+    line.fOutxDsrFlow = FALSE;
+    line.fDtrControl = DTR_CONTROL_ENABLE;
+    // Sensitive to DSR, the driver would drop every byte received while DSR is low.
+    line.fDsrSensitivity = FALSE;
+    line.fTXContinueOnXoff = TRUE;
+    line.fOutX = FALSE;
+    line.fInX = FALSE;
+    line.fErrorChar = FALSE;
+    line.fNull = FALSE;
+    line.fRtsControl = RTS_CONTROL_ENABLE;
+    // Otherwise a line error stops every read until ClearCommError is called.
+    line.fAbortOnError = FALSE;
+    if (!SetCommState(port, &line)) {
+        reason = SystemErrorText(GetLastError());
+        return false;
+    }
+    DCB applied{};
+    applied.DCBlength = sizeof applied;
+    if (!GetCommState(port, &applied) || applied.BaudRate != Win32SerialPort::kBaudRate) {
+        reason = "the port does not take 230400 baud";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Win32SerialPort::IsPortName(const std::string& name) {
+    std::string_view rest = name;
+    if (rest.substr(0, kDevicePrefix.size()) == kDevicePrefix) rest.remove_prefix(4);
+    if (rest.size() < 4 || rest.size() > 6) return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if ((rest[i] & ~0x20) != "COM"[i]) return false;
+    }
+    const std::string_view digits = rest.substr(3);
+    if (digits[0] == '0') return false;
+    int number = 0;
+    for (const char digit : digits) {
+        if (digit < '0' || digit > '9') return false;
+        number = number * 10 + (digit - '0');
+    }
+    return number <= kHighestPortNumber;
+}
+
+std::unique_ptr<Win32SerialPort> Win32SerialPort::Open(const std::string& name,
+                                                       std::string& error) {
+    // Read only: the program never sends anything to the device. Share mode 0: no other
+    // program can open the port while it is ours.
+    const HANDLE handle = CreateFileW(WideFromUtf8(DevicePath(name)).c_str(), GENERIC_READ, 0,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = OpenFailure(name, GetLastError());
+        return nullptr;
+    }
+    std::unique_ptr<Win32SerialPort> port(new Win32SerialPort(handle, name));
+    // Only a recommendation, which a driver is free to ignore (SetupComm): its failure is no
+    // reason to refuse a port that works.
+    SetupComm(handle, kReceiveQueueBytes, kTransmitQueueBytes);
+    std::string reason;
+    if (!SetLine(handle, reason) || !port->SetReadWait(0, reason)) {
+        error = "cannot set " + name + " to 230400 baud 8N1: " + reason;
+        return nullptr;
+    }
+    return port;
+}
+
+Win32SerialPort::~Win32SerialPort() {
+    CloseHandle(ToHandle(handle_));
+}
+
+bool Win32SerialPort::SetReadWait(int timeoutMs, std::string& error) {
+    COMMTIMEOUTS timeouts{};
+    if (timeoutMs > 0) {
+        // ReadFile waits up to the constant for the first byte, then returns once the line
+        // has paused for the interval (or the constant is up). The documented way to return
+        // at once with the first byte (interval and multiplier at MAXDWORD) is not what Wine
+        // does: it waits out the whole constant even when bytes have come (Wine 8,
+        // ntdll/unix/file.c get_io_timeouts), which would join bytes across a quiet time.
+        timeouts.ReadIntervalTimeout = kReadPauseMs;
+        timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(timeoutMs);
+    } else {
+        // The interval alone at MAXDWORD: ReadFile returns at once with what has arrived, or
+        // nothing (COMMTIMEOUTS, Remarks).
+        timeouts.ReadIntervalTimeout = MAXDWORD;
+    }
+    if (!SetCommTimeouts(ToHandle(handle_), &timeouts)) {
+        error = SystemErrorText(GetLastError());
+        return false;
+    }
+    readWaitMs_ = std::max(timeoutMs, 0);
+    return true;
+}
+
+long Win32SerialPort::Read(std::uint8_t* buffer, std::size_t room, int timeoutMs,
+                           std::string& error) {
+    if (std::max(timeoutMs, 0) != readWaitMs_ && !SetReadWait(timeoutMs, error)) return -1;
+    DWORD count = 0;
+    const auto wanted = static_cast<DWORD>(std::min(room, kLargestRead));
+    if (!ReadFile(ToHandle(handle_), buffer, wanted, &count, nullptr)) {
+        error = SystemErrorText(GetLastError());
+        return -1;
+    }
+    // A port whose device has gone may read nothing instead of failing (under Wine, a
+    // pseudo-terminal whose far end has closed); asking for its status fails then.
+    if (count == 0 && !TakeCommErrors(error)) return -1;
+    return static_cast<long>(count);
+}
+
+bool Win32SerialPort::TakeCommErrors(std::string& error) const {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(ToHandle(handle_), &errors, &status)) {
+        error = SystemErrorText(GetLastError());
+        return false;
+    }
+    AddCommErrors(errors_, errors);
+    return true;
+}
+
+std::optional<LineErrorCounts> Win32SerialPort::ErrorCounts() const {
+    std::string error;
+    if (!TakeCommErrors(error)) return std::nullopt;
+    return errors_;
+}
+
+void AddCommErrors(LineErrorCounts& counts, std::uint32_t errors) {
+    if ((errors & CE_OVERRUN) != 0) ++counts.overrun;
+    if ((errors & CE_RXOVER) != 0) ++counts.bufferOverrun;
+    if ((errors & CE_FRAME) != 0) ++counts.framing;
+    if ((errors & CE_RXPARITY) != 0) ++counts.parity;
+}
+
+}  // namespace veskar

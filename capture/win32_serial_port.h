@@ -1,0 +1,63 @@
+#pragma once
+
+// A serial port on Windows, opened the way the monitoring device needs it: 230400 baud, 8 data
+// bits, 1 stop bit, no parity, binary, no flow control, receive only, and exclusively. The same
+// small API as TermiosPort, for the command-line program (veskar.exe goes through CommPort);
+// the header needs no <windows.h>.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "capture/line_errors.h"
+
+namespace veskar {
+
+class Win32SerialPort {
+  public:
+    static constexpr int kBaudRate = 230400;
+
+    // True for the names of serial ports: COM1 to COM256 in any case, also as \\.\COMn.
+    static bool IsPortName(const std::string& name);
+
+    // Opens the port `name` (as IsPortName accepts it) and sets the line. Nothing, with a
+    // sentence naming the port and the system's reason in `error`, when the port is missing,
+    // held by another program or refuses the line settings.
+    static std::unique_ptr<Win32SerialPort> Open(const std::string& name, std::string& error);
+
+    ~Win32SerialPort();
+    Win32SerialPort(const Win32SerialPort&) = delete;
+    Win32SerialPort& operator=(const Win32SerialPort&) = delete;
+
+    // Waits up to `timeoutMs` for bytes and reads what has arrived, up to `room`. Returns the
+    // count (0 when nothing came in time), or -1 with `error` set when the port failed (a USB
+    // adapter unplugged, the device of a mapped pseudo-terminal gone).
+    long Read(std::uint8_t* buffer, std::size_t room, int timeoutMs, std::string& error);
+
+    // The receive errors the driver reported since the port was opened. Windows tells which
+    // kinds of error occurred since it was last asked (ClearCommError), not how many: each
+    // question that finds a kind counts one. Nothing when the driver does not answer.
+    std::optional<LineErrorCounts> ErrorCounts() const;
+
+    const std::string& Path() const { return name_; }
+
+  private:
+    Win32SerialPort(void* handle, std::string name) : handle_(handle), name_(std::move(name)) {}
+    bool SetReadWait(int timeoutMs, std::string& error);
+    // ClearCommError: adds the errors it reports to `errors_`; false, with the system's reason,
+    // when the port does not answer.
+    bool TakeCommErrors(std::string& error) const;
+
+    void* handle_;  // HANDLE
+    std::string name_;
+    int readWaitMs_ = -1;  // the wait the port's read time-outs are set to
+    mutable LineErrorCounts errors_;
+};
+
+// Adds the receive errors of ClearCommError's `errors` flags (CE_OVERRUN, CE_RXOVER, CE_FRAME,
+// CE_RXPARITY) to `counts`, one each.
+void AddCommErrors(LineErrorCounts& counts, std::uint32_t errors);
+
+}  // namespace veskar
