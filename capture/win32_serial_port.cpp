@@ -37,8 +37,9 @@ std::string OpenFailure(const std::string& name, DWORD code) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
             return prefix + "no such port" + reason + "; is the device plugged in?";
-        // Windows refuses a second open of a serial port with ERROR_ACCESS_DENIED; Wine
-        // checks the share mode as for files and answers ERROR_SHARING_VIOLATION.
+        // Windows' serial driver refuses a second open with ERROR_ACCESS_DENIED; a port that
+        // is a file-system object (a virtual port's device) answers ERROR_SHARING_VIOLATION.
+        // Wine enforces neither on the serial devices it maps.
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
             return prefix + "the port is in use by another program" + reason;

@@ -1,0 +1,167 @@
+// veskar-cli's serial port on Windows against real ports under Wine: the test session maps a
+// pseudo-terminal pair as COM4, with its far end as COM14, where this test plays the device.
+#include "capture/win32_serial_port.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace veskar {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(Win32SerialPortNameTest, AcceptsComOneToTwoHundredFiftySixInAnyCaseAndDeviceForm) {
+    struct Case {
+        const char* name;
+        bool isPort;
+    };
+    const Case cases[] = {
+        {"COM1", true},        {"com3", true},         {"Com256", true},  {"\\\\.\\COM12", true},
+        {"\\\\.\\com9", true}, {"COM0", false},        {"COM257", false}, {"COM01", false},
+        {"COM", false},        {"COM1000", false},     {"COMX", false},   {"COM1a", false},
+        {"LPT1", false},       {"\\\\.\\", false},     {"", false},       {"capture.raw", false},
+        {"-", false},          {"\\\\?\\COM1", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Win32SerialPort::IsPortName(c.name), c.isPort) << c.name;
+    }
+}
+
+TEST(Win32SerialPortErrorsTest, EachReportedKindCountsOnce) {
+    struct Case {
+        std::uint32_t flags;
+        LineErrorCounts expected;
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0, 0}},
+        {CE_OVERRUN, {1, 0, 0, 0}},
+        {CE_RXOVER, {0, 1, 0, 0}},
+        {CE_FRAME, {0, 0, 1, 0}},
+        {CE_RXPARITY, {0, 0, 0, 1}},
+        {CE_OVERRUN | CE_RXOVER | CE_FRAME | CE_RXPARITY, {1, 1, 1, 1}},
+        // A break is no loss of received bytes.
+        {CE_BREAK, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        LineErrorCounts counts{};
+        AddCommErrors(counts, c.flags);
+        EXPECT_EQ(counts, c.expected) << c.flags;
+    }
+}
+
+// The device side of COM4.
+class FarEnd {
+  public:
+    FarEnd() {
+        handle_ = CreateFileA("\\\\.\\COM14", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    }
+    ~FarEnd() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void Send(const Bytes& bytes) {
+        DWORD written = 0;
+        ASSERT_TRUE(
+            WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+        ASSERT_EQ(written, bytes.size());
+    }
+
+  private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+class Win32SerialPortTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::getenv("VESKAR_PTY_DIR") == nullptr) GTEST_SKIP() << "not in a Wine test session";
+        ASSERT_TRUE(device.IsOpen());
+        port = Win32SerialPort::Open("COM4", error);
+        ASSERT_NE(port, nullptr) << error;
+        Drain();
+    }
+
+    // Reads until nothing more comes within a quiet time.
+    Bytes Drain() {
+        Bytes received;
+        std::uint8_t buffer[4096];
+        for (;;) {
+            const long count = port->Read(buffer, sizeof buffer, 50, error);
+            EXPECT_GE(count, 0) << error;
+            if (count <= 0) return received;
+            received.insert(received.end(), buffer, buffer + count);
+        }
+    }
+
+    FarEnd device;
+    std::unique_ptr<Win32SerialPort> port;
+    std::string error;
+};
+
+TEST_F(Win32SerialPortTest, ReadsEveryByteSentInOrderAndNothingWhenTheLineIsQuiet) {
+    Bytes sent(20000);
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    device.Send(sent);
+    EXPECT_EQ(Drain(), sent);
+
+    std::uint8_t buffer[64];
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port->Read(buffer, sizeof buffer, 10, error), 0) << error;
+    // The read waited for its time-out, not forever: a quiet tick is seen.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // With no wait it returns at once, with nothing.
+    EXPECT_EQ(port->Read(buffer, sizeof buffer, 0, error), 0) << error;
+}
+
+TEST_F(Win32SerialPortTest, ReadsWithARoomSmallerThanWhatArrived) {
+    device.Send({'H', 'D', 'R', 0xA0, 0x01, 0x02});
+    std::uint8_t buffer[2];
+    Bytes received;
+    for (int reads = 0; reads < 100 && received.size() < 6; ++reads) {
+        const long count = port->Read(buffer, sizeof buffer, 50, error);
+        ASSERT_GE(count, 0) << error;
+        ASSERT_LE(count, 2);
+        received.insert(received.end(), buffer, buffer + count);
+    }
+    EXPECT_EQ(received, (Bytes{'H', 'D', 'R', 0xA0, 0x01, 0x02}));
+}
+
+// Windows' serial driver refuses a second open of the port; Wine does not check the share mode
+// of serial devices, so that part cannot be tested here.
+TEST_F(Win32SerialPortTest, ReportsTheLineErrorCountsOfAPortWithoutErrors) {
+    const auto counts = port->ErrorCounts();
+    ASSERT_TRUE(counts.has_value());
+    EXPECT_EQ(counts->Total(), 0u);
+}
+
+TEST(Win32SerialPortOpenTest, NamesThePortThatCannotBeOpened) {
+    if (std::getenv("VESKAR_PTY_DIR") == nullptr) GTEST_SKIP() << "not in a Wine test session";
+    struct Case {
+        const char* name;
+        const char* start;
+    };
+    // COM9 is not mapped in the session; COM7 is a folder, which no serial driver opens.
+    const Case cases[] = {
+        {"COM9", "cannot open COM9: no such port ("},
+        {"\\\\.\\COM200", "cannot open \\\\.\\COM200: no such port ("},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(Win32SerialPort::Open(c.name, error), nullptr) << c.name;
+        EXPECT_EQ(error.rfind(c.start, 0), 0u) << error;
+    }
+    std::string error;
+    EXPECT_EQ(Win32SerialPort::Open("COM7", error), nullptr);
+    EXPECT_EQ(error.rfind("cannot ", 0), 0u) << error;
+    EXPECT_NE(error.find("COM7"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace veskar
