@@ -1,9 +1,6 @@
 #include "cli/capture_session.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -11,6 +8,12 @@
 #include <thread>
 
 #include "cli/cli_test_support.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace veskar::cli {
 namespace {
@@ -225,6 +228,8 @@ TEST_F(CaptureSessionTest, StoppingFlushesThePendingFrameAndEndsInWholeLines) {
     EXPECT_EQ(Output().back(), '\n');
 }
 
+// A FIFO opened by its name as the output file is POSIX's own.
+#ifndef _WIN32
 // The output stalls (a pipe nobody reads) while the input keeps coming: the reader goes on
 // reading, the queue fills, and what it cannot take is counted and shown, never lost in silence.
 TEST_F(CaptureSessionTest, AFullQueueDropsCountsAndReportsWhileTheOutputStalls) {
@@ -268,6 +273,7 @@ TEST_F(CaptureSessionTest, AFullQueueDropsCountsAndReportsWhileTheOutputStalls) 
     EXPECT_EQ(session_->Decoder().LastSeq(), expectedFrames);
     EXPECT_NE(drained.find("{\"seq\":" + std::to_string(expectedFrames) + ","), std::string::npos);
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace veskar::cli

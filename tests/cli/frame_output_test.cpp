@@ -1,14 +1,21 @@
 #include "cli/frame_output.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <sstream>
 #include <thread>
 
 #include "cli/cli_test_support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "capture/win32_system_text.h"
+#else
+#include <signal.h>
+#include <sys/resource.h>
+#endif
 
 namespace veskar::cli {
 namespace {
@@ -156,13 +163,19 @@ TEST_F(FrameOutputTest, DurationStartsANewFileWhenItsTimeIsUp) {
 }
 
 TEST_F(FrameOutputTest, AFileThatCannotBeCreatedIsNamed) {
+#ifdef _WIN32
+    const std::string reason = SystemErrorText(ERROR_PATH_NOT_FOUND);
+#else
+    const std::string reason = "No such file or directory";
+#endif
     FrameOutput output(RecordingBase(folder_ / "missing/bus.xls"), Format::Xls,
                        MakeFormat(Format::Xls, TimeStyle::Hms), {});
     EXPECT_FALSE(output.Start());
-    EXPECT_EQ(output.Error(),
-              "cannot create " + (folder_ / "missing/bus_0.xls") + ": No such file or directory");
+    EXPECT_EQ(output.Error(), "cannot create " + (folder_ / "missing/bus_0.xls") + ": " + reason);
 }
 
+// A limit on the size of files a process writes is POSIX's own.
+#ifndef _WIN32
 // The system takes only part of a tick's bytes (a full disk; here the file size limit, which
 // fails writes the same way without needing a small disk).
 TEST_F(FrameOutputTest, AWriteCutShortLeavesWholeLinesAndNamesTheFile) {
@@ -200,6 +213,7 @@ TEST_F(FrameOutputTest, AWriteCutShortLeavesWholeLinesAndNamesTheFile) {
     EXPECT_FALSE(output->Close());
     EXPECT_EQ(ReadFile(name), text);
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace veskar::cli

@@ -18,6 +18,11 @@ constexpr std::int32_t Hms(int hours, int minutes, int seconds) {
     return hours * 3600 + minutes * 60 + seconds;
 }
 
+std::int64_t DaysOf(const CivilDate& date) {
+    return DaysFromCivil(date.year, static_cast<unsigned>(date.month),
+                         static_cast<unsigned>(date.day));
+}
+
 TEST(LogClockTest, DatesOnTheCommandLine) {
     const struct {
         const char* text;
@@ -80,21 +85,45 @@ TEST(LogClockTest, TheDateMovesOnWhenTheTimeRunsBackPastMidnight) {
 }
 
 TEST(LogClockTest, LocalTimesFollowTheZoneAndItsSummerTime) {
-    const PinnedZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
-    const std::int64_t july = DaysFromCivil(2026, 7, 1) * 86400;
-    LogClock summer({2026, 7, 1});
-    EXPECT_EQ(summer.Stamp(Hms(12, 0, 0), 0).seconds, july + Hms(10, 0, 0));
-    const std::int64_t december = DaysFromCivil(2026, 12, 31) * 86400;
-    LogClock winter({2026, 12, 31});
-    EXPECT_EQ(winter.Stamp(Hms(23, 30, 0), 0).seconds, december + Hms(22, 30, 0));
-    EXPECT_EQ(winter.Stamp(Hms(0, 30, 0), 0).seconds, december + Hms(23, 30, 0));
-    // The night summer time ends, 03:00 CEST is 02:00 CET again: the hour repeats on one date.
-    LogClock autumn({2026, 10, 25});
-    autumn.Stamp(Hms(2, 59, 59), 0);
-    autumn.Stamp(Hms(2, 0, 0), 0);
-    EXPECT_EQ(autumn.Date(), (CivilDate{2026, 10, 25}));
-    EXPECT_EQ(autumn.Stamp(Hms(4, 0, 0), 0).seconds,
-              DaysFromCivil(2026, 10, 25) * 86400 + Hms(3, 0, 0));
+    constexpr std::int64_t kHour = 3600;
+    const struct {
+        const char* zone;
+        std::int64_t standardOffset;  // hours east of UTC in winter; summer time is one more
+        CivilDate autumnNight;        // the night summer time ends
+        std::int32_t repeatedHour;    // the hour that night that comes twice
+    } zones[] = {
+#ifndef _WIN32
+        // 03:00 CEST is 02:00 CET again. The Windows C runtime takes no rules from TZ.
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1, {2026, 10, 25}, 2},
+#endif
+        // 02:00 EDT is 01:00 EST again. These rules are the ones the Windows C runtime applies
+        // to any zone with summer time named in TZ.
+        {"EST5EDT,M3.2.0,M11.1.0", -5, {2026, 11, 1}, 1},
+    };
+    for (const auto& z : zones) {
+        const PinnedZone zone(z.zone);
+        const std::int64_t july = DaysFromCivil(2026, 7, 1) * 86400;
+        LogClock summer({2026, 7, 1});
+        EXPECT_EQ(summer.Stamp(Hms(12, 0, 0), 0).seconds,
+                  july + Hms(12, 0, 0) - (z.standardOffset + 1) * kHour)
+            << z.zone;
+        const std::int64_t december = DaysFromCivil(2026, 12, 31) * 86400;
+        LogClock winter({2026, 12, 31});
+        EXPECT_EQ(winter.Stamp(Hms(23, 30, 0), 0).seconds,
+                  december + Hms(23, 30, 0) - z.standardOffset * kHour)
+            << z.zone;
+        EXPECT_EQ(winter.Stamp(Hms(0, 30, 0), 0).seconds,
+                  december + 86400 + Hms(0, 30, 0) - z.standardOffset * kHour)
+            << z.zone;
+        // The hour repeats on one date.
+        LogClock autumn(z.autumnNight);
+        autumn.Stamp(Hms(z.repeatedHour, 59, 59), 0);
+        autumn.Stamp(Hms(z.repeatedHour, 0, 0), 0);
+        EXPECT_EQ(autumn.Date(), z.autumnNight) << z.zone;
+        EXPECT_EQ(autumn.Stamp(Hms(4, 0, 0), 0).seconds,
+                  DaysOf(z.autumnNight) * 86400 + Hms(4, 0, 0) - z.standardOffset * kHour)
+            << z.zone;
+    }
 }
 
 TEST(LogClockTest, TheFirstRowsDateFromTheFileWrittenAfterIt) {
