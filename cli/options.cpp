@@ -15,6 +15,54 @@
 namespace veskar::cli {
 namespace {
 
+// The parts of the help that name ports, which differ between Windows and POSIX systems.
+#ifdef _WIN32
+constexpr const char* kPortExample = "COM3";
+constexpr const char* kPortHelp =
+    "  a serial port          COM1 to COM256 (also as \\\\.\\COM12): opened exclusively at\n"
+    "                         230400 baud, 8N1, no flow control";
+constexpr const char* kExamplesHelp = R"(  veskar-cli monitor COM3
+  veskar-cli monitor COM3 | findstr "S<50"
+  veskar-cli monitor COM3 --addr 50-57 --write --time ms
+  veskar-cli record COM3 bus.xls --raw bus.raw --stats
+  veskar-cli record COM12 ring.pcap --size 100 --files 10
+  veskar-cli record COM3 hour.xls --duration 3600          (a new file every hour)
+  veskar-cli monitor COM3 --format pcap -o bus.pcap
+  veskar-cli monitor bus.raw --format jsonl -o bus.jsonl
+  veskar-cli convert bus_0.xls -o bus.pcap                 (the whole set bus_0.xls, bus_1.xls, ...)
+  veskar-cli convert bus_0.xls --date 2026-12-11 --format jsonl --addr 50 > eeprom.jsonl
+  veskar-cli convert bus.raw -o bus.xls
+  veskar-cli convert old_0.xls --skip-bad -o old.pcap
+  veskar-cli stats bus_0.xls
+  veskar-cli stats bus.raw --format csv > per-address.csv
+  veskar-cli stats COM3                                    (until Ctrl-C)
+)";
+#else
+constexpr const char* kPortExample = "/dev/ttyUSB0";
+constexpr const char* kPortHelp =
+    R"(  a serial port          /dev/ttyUSB0, /dev/ttyACM0, a pseudo-terminal: opened exclusively at
+                         230400 baud, 8N1, raw, no flow control)";
+constexpr const char* kExamplesHelp = R"(  veskar-cli monitor /dev/ttyUSB0
+  veskar-cli monitor /dev/ttyUSB0 | grep 'S<50'
+  veskar-cli monitor /dev/ttyUSB0 --addr 50-57 --write --time ms
+  veskar-cli record /dev/ttyUSB0 bus.xls --raw bus.raw --stats
+  veskar-cli record /dev/ttyUSB0 ring.pcap --size 100 --files 10
+  veskar-cli monitor /dev/ttyUSB0 --format pcap | wireshark -k -i -
+  veskar-cli monitor bus.raw --format jsonl -o bus.jsonl
+  timeout 3600 veskar-cli record /dev/ttyACM0 hour.xls     (one hour, then a clean end)
+  veskar-cli convert bus_0.xls -o bus.pcap                 (the whole set bus_0.xls, bus_1.xls, ...)
+  veskar-cli convert bus_0.xls --date 2026-12-11 --format jsonl --addr 50 > eeprom.jsonl
+  veskar-cli convert bus.raw -o bus.xls
+  veskar-cli convert old_0.xls --skip-bad -o old.pcap
+  veskar-cli stats bus_0.xls
+  veskar-cli stats bus.raw --format csv > per-address.csv
+  veskar-cli stats /dev/ttyUSB0                            (until Ctrl-C)
+
+The port must be readable by you: on Debian and Ubuntu add yourself to the dialout group
+(sudo usermod -aG dialout $USER) and log in again.
+)";
+#endif
+
 std::optional<std::int64_t> PositiveWhole(const std::string& text) {
     std::int64_t value = 0;
     const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -359,7 +407,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (ReadsFiles(options.command)) return FinishReadBack(line, given, positional);
     const std::size_t wanted = options.command == Command::Record ? 3 : 2;
     if (positional.size() < 2)
-        return UsageError("no INPUT given (a port such as /dev/ttyUSB0, a file, or -)");
+        return UsageError(std::string("no INPUT given (a port such as ") + kPortExample +
+                          ", a file, or -)");
     if (options.command == Command::Record && positional.size() < 3) {
         return UsageError("record needs a BASE file name after INPUT, such as bus.xls");
     }
@@ -398,7 +447,8 @@ std::string VersionText() {
 }
 
 std::string HelpText() {
-    return UsageText() + R"(
+    std::string text = UsageText();
+    text += R"(
 Reads the byte stream of the Veskar I2C monitoring device and cuts it into frames at each "HDR"
 marker, exactly as veskar.exe does: a frame closes at the next marker, or when the line stays
 quiet for a whole tick (10 ms). It only listens; it never sends anything to the device.
@@ -419,8 +469,9 @@ Commands:
                          raw captures, or a port or stream until it ends or Ctrl-C
 
 INPUT:
-  a serial port          /dev/ttyUSB0, /dev/ttyACM0, a pseudo-terminal: opened exclusively at
-                         230400 baud, 8N1, raw, no flow control
+)";
+    text += kPortHelp;
+    text += R"(
   a file                 a raw byte stream as the device sends it (see --raw), decoded to its
                          end as fast as it reads
   a named pipe, or -     a live stream from another program ("-" is standard input; a file
@@ -512,25 +563,9 @@ Exit status: 0 when the input ended or on Ctrl-C/SIGTERM; 1 when the port or an 
 (without --skip-bad); 2 for a bad command line.
 
 Examples:
-  veskar-cli monitor /dev/ttyUSB0
-  veskar-cli monitor /dev/ttyUSB0 | grep 'S<50'
-  veskar-cli monitor /dev/ttyUSB0 --addr 50-57 --write --time ms
-  veskar-cli record /dev/ttyUSB0 bus.xls --raw bus.raw --stats
-  veskar-cli record /dev/ttyUSB0 ring.pcap --size 100 --files 10
-  veskar-cli monitor /dev/ttyUSB0 --format pcap | wireshark -k -i -
-  veskar-cli monitor bus.raw --format jsonl -o bus.jsonl
-  timeout 3600 veskar-cli record /dev/ttyACM0 hour.xls     (one hour, then a clean end)
-  veskar-cli convert bus_0.xls -o bus.pcap                 (the whole set bus_0.xls, bus_1.xls, ...)
-  veskar-cli convert bus_0.xls --date 2026-12-11 --format jsonl --addr 50 > eeprom.jsonl
-  veskar-cli convert bus.raw -o bus.xls
-  veskar-cli convert old_0.xls --skip-bad -o old.pcap
-  veskar-cli stats bus_0.xls
-  veskar-cli stats bus.raw --format csv > per-address.csv
-  veskar-cli stats /dev/ttyUSB0                            (until Ctrl-C)
-
-The port must be readable by you: on Debian and Ubuntu add yourself to the dialout group
-(sudo usermod -aG dialout $USER) and log in again.
 )";
+    text += kExamplesHelp;
+    return text;
 }
 
 }  // namespace veskar::cli
