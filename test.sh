@@ -3,7 +3,8 @@
 #  1. the native core under AddressSanitizer and UndefinedBehaviorSanitizer,
 #  2. the 32-bit Windows program (the product),
 #  3. the Win32 tests and the end-to-end tests under Wine, in a private throw-away session;
-#  4. short reliability runs: fuzzing the capture core and veskar-cli's command line, a soak of
+#  4. the packages a user installs (the Debian package of veskar-cli, the Windows zip), checked;
+#  5. short reliability runs: fuzzing the capture core and veskar-cli's command line, a soak of
 #     the recording path over a million transactions, and static analysis, each failing the run
 #     on a finding.
 # On a machine whose kernel cannot run 32-bit code, step 3 runs the same sources built for
@@ -34,6 +35,9 @@ fi
 
 step "Win32 and end-to-end tests under Wine ($arch)"
 scripts/wine-session.sh ctest --preset "$arch"
+
+step "packages: the Debian package of veskar-cli and the Windows zip, built and checked"
+scripts/check-packages.sh
 
 step "fuzzing: the frame scanner 60 s, its fast target 60 s, veskar-cli's command line 20 s"
 scripts/fuzz.sh 60 scanner scanner_fast
