@@ -9,7 +9,11 @@
 
 #include "cli/cli_test_support.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include "capture/win32_system_text.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,16 +232,78 @@ TEST_F(CaptureSessionTest, StoppingFlushesThePendingFrameAndEndsInWholeLines) {
     EXPECT_EQ(Output().back(), '\n');
 }
 
-// A FIFO opened by its name as the output file is POSIX's own.
-#ifndef _WIN32
+// A pipe whose writing end is opened by name, as an output file is, and which nobody reads until
+// Drain: a FIFO on POSIX, a named pipe on Windows.
+class StalledPipe {
+  public:
+#ifdef _WIN32
+    explicit StalledPipe(const TempFolder&) {
+        path_ = "\\\\.\\pipe\\veskar_cli_" + std::to_string(GetCurrentProcessId());
+        // A small buffer: a write that does not fit waits for the reader.
+        pipe_ = CreateNamedPipeW(WideFromUtf8(path_).c_str(), PIPE_ACCESS_INBOUND,
+                                 PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 4096, 0, nullptr);
+    }
+    ~StalledPipe() {
+        if (Ready()) CloseHandle(pipe_);
+    }
+    bool Ready() const {
+        return pipe_ != INVALID_HANDLE_VALUE;
+    }
+
+    // Reads until the writer closes its end.
+    std::string Drain() {
+        std::string drained;
+        // The writer connected when it opened the pipe.
+        if (!ConnectNamedPipe(pipe_, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED)
+            return drained;
+        char chunk[65536];
+        for (DWORD n = 0; ::ReadFile(pipe_, chunk, sizeof chunk, &n, nullptr) && n > 0;)
+            drained.append(chunk, n);
+        return drained;
+    }
+#else
+    explicit StalledPipe(const TempFolder& folder) : path_(folder / "fifo") {
+        if (mkfifo(path_.c_str(), 0600) == 0) drain_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    ~StalledPipe() {
+        if (Ready()) close(drain_);
+    }
+    bool Ready() const {
+        return drain_ >= 0;
+    }
+
+    // Reads until the writer closes its end.
+    std::string Drain() {
+        std::string drained;
+        fcntl(drain_, F_SETFL, 0);
+        char chunk[65536];
+        for (ssize_t n; (n = read(drain_, chunk, sizeof chunk)) > 0;)
+            drained.append(chunk, static_cast<std::size_t>(n));
+        return drained;
+    }
+#endif
+    StalledPipe(const StalledPipe&) = delete;
+    StalledPipe& operator=(const StalledPipe&) = delete;
+
+    const std::string& Path() const {
+        return path_;
+    }
+
+  private:
+    std::string path_;
+#ifdef _WIN32
+    HANDLE pipe_ = INVALID_HANDLE_VALUE;
+#else
+    int drain_ = -1;
+#endif
+};
+
 // The output stalls (a pipe nobody reads) while the input keeps coming: the reader goes on
 // reading, the queue fills, and what it cannot take is counted and shown, never lost in silence.
 TEST_F(CaptureSessionTest, AFullQueueDropsCountsAndReportsWhileTheOutputStalls) {
-    const std::string fifo = folder_ / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const int drain = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(drain, 0);
-    outputPath_ = fifo;
+    StalledPipe pipe(folder_);
+    ASSERT_TRUE(pipe.Ready());
+    outputPath_ = pipe.Path();
 
     // 4000 smallest frames give more rows than a pipe holds, so the loop blocks writing them.
     Bytes burst;
@@ -250,16 +316,12 @@ TEST_F(CaptureSessionTest, AFullQueueDropsCountsAndReportsWhileTheOutputStalls) 
     std::string drained;
     std::thread reader([&] {
         std::this_thread::sleep_for(milliseconds(800));
-        fcntl(drain, F_SETFL, 0);
-        char chunk[65536];
-        for (ssize_t n; (n = read(drain, chunk, sizeof chunk)) > 0;)
-            drained.append(chunk, static_cast<std::size_t>(n));
+        drained = pipe.Drain();
     });
     SessionSettings settings;
     settings.queueBound = 16000;
     EXPECT_EQ(Run(input, Format::Jsonl, settings), SessionEnd::InputEnded);
     reader.join();
-    close(drain);
 
     const std::uint64_t dropped = session_->Stats().DroppedBytes();
     EXPECT_GT(dropped, 0u);
@@ -273,7 +335,6 @@ TEST_F(CaptureSessionTest, AFullQueueDropsCountsAndReportsWhileTheOutputStalls) 
     EXPECT_EQ(session_->Decoder().LastSeq(), expectedFrames);
     EXPECT_NE(drained.find("{\"seq\":" + std::to_string(expectedFrames) + ","), std::string::npos);
 }
-#endif  // _WIN32
 
 }  // namespace
 }  // namespace veskar::cli
