@@ -242,6 +242,12 @@ TEST(OptionsTest, HelpAndVersionWinWhereverTheyStand) {
 
 TEST(OptionsTest, HelpNamesEveryOptionTheParserTakes) {
     const std::string help = HelpText();
+    // The help on ports is the platform's own.
+#ifdef _WIN32
+    const char* ports = "COM1 to COM256";
+#else
+    const char* ports = "dialout";
+#endif
     for (const char* option : {"--format",
                                "--time",
                                "--addr",
@@ -265,7 +271,7 @@ TEST(OptionsTest, HelpNamesEveryOptionTheParserTakes) {
                                "stats INPUT...",
                                "--date",
                                "--skip-bad",
-                               "dialout"}) {
+                               ports}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }
