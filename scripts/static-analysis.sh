@@ -31,7 +31,8 @@ mingw_args() {
     local gcc_dir cxx
     gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
     cxx="$gcc_dir/include/c++"
-    printf '%s\n' --extra-arg=--target=x86_64-w64-mingw32 \
+    # The database holds GCC's command lines, which may carry warning options clang lacks.
+    printf '%s\n' --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-Wno-unknown-warning-option \
         "--extra-arg=-isystem$cxx" "--extra-arg=-isystem$cxx/x86_64-w64-mingw32" \
         "--extra-arg=-isystem$cxx/backward"
 }
