@@ -11,36 +11,12 @@
 
 #include "capture/termios_port.h"
 #include "cli/input_source.h"
+#include "cli/port_input.h"
 
 namespace veskar::cli {
 namespace {
 
 using ReadResult = InputSource::ReadResult;
-
-class PortInput final : public InputSource {
-  public:
-    explicit PortInput(std::unique_ptr<TermiosPort> port) : port_(std::move(port)) {}
-
-    Kind GetKind() const override { return Kind::Port; }
-    const std::string& Name() const override { return port_->Path(); }
-
-    ReadResult Read(std::uint8_t* buffer, std::size_t room, int timeoutMs) override {
-        ReadResult result;
-        const long count = port_->Read(buffer, room, timeoutMs, result.error);
-        if (count < 0) {
-            result.status = ReadResult::Status::Failed;
-        } else if (count > 0) {
-            result.status = ReadResult::Status::Bytes;
-            result.count = static_cast<std::size_t>(count);
-        }
-        return result;
-    }
-
-    std::optional<LineErrorCounts> ErrorCounts() const override { return port_->ErrorCounts(); }
-
-  private:
-    std::unique_ptr<TermiosPort> port_;
-};
 
 // A pipe, a FIFO or a regular file, read through its descriptor.
 class DescriptorInput final : public InputSource {
@@ -127,7 +103,7 @@ std::unique_ptr<InputSource> OpenInput(const std::string& name, std::string& err
     if (S_ISCHR(status.st_mode)) {
         auto port = TermiosPort::Open(name, error);
         if (!port) return nullptr;
-        return std::make_unique<PortInput>(std::move(port));
+        return std::make_unique<PortInput<TermiosPort>>(std::move(port));
     }
     if (S_ISDIR(status.st_mode)) {
         error = "cannot read " + name + ": it is a directory";

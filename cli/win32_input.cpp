@@ -13,6 +13,7 @@
 #include "capture/win32_serial_port.h"
 #include "capture/win32_system_text.h"
 #include "cli/input_source.h"
+#include "cli/port_input.h"
 
 namespace veskar::cli {
 namespace {
@@ -24,31 +25,6 @@ constexpr std::size_t kLargestRead = std::size_t{1} << 20;
 // A pipe's thread reads this much at a time, and reads no further ahead than a few of them.
 constexpr std::size_t kPipeReadBytes = std::size_t{64} << 10;
 constexpr std::size_t kPipeAheadBytes = std::size_t{1} << 20;
-
-class PortInput final : public InputSource {
-  public:
-    explicit PortInput(std::unique_ptr<Win32SerialPort> port) : port_(std::move(port)) {}
-
-    Kind GetKind() const override { return Kind::Port; }
-    const std::string& Name() const override { return port_->Path(); }
-
-    ReadResult Read(std::uint8_t* buffer, std::size_t room, int timeoutMs) override {
-        ReadResult result;
-        const long count = port_->Read(buffer, room, timeoutMs, result.error);
-        if (count < 0) {
-            result.status = ReadResult::Status::Failed;
-        } else if (count > 0) {
-            result.status = ReadResult::Status::Bytes;
-            result.count = static_cast<std::size_t>(count);
-        }
-        return result;
-    }
-
-    std::optional<LineErrorCounts> ErrorCounts() const override { return port_->ErrorCounts(); }
-
-  private:
-    std::unique_ptr<Win32SerialPort> port_;
-};
 
 // A regular file, read to its end.
 class FileInput final : public InputSource {
@@ -238,7 +214,7 @@ std::unique_ptr<InputSource> OpenInput(const std::string& name, std::string& err
     if (Win32SerialPort::IsPortName(name)) {
         auto port = Win32SerialPort::Open(name, error);
         if (!port) return nullptr;
-        return std::make_unique<PortInput>(std::move(port));
+        return std::make_unique<PortInput<Win32SerialPort>>(std::move(port));
     }
     return OpenNamedFile(name, error);
 }
