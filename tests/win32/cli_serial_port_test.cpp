@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "win32/support/far_end.h"
+
 namespace veskar {
 namespace {
 
@@ -55,28 +57,6 @@ TEST(Win32SerialPortErrorsTest, EachReportedKindCountsOnce) {
     }
 }
 
-// The device side of COM4.
-class FarEnd {
-  public:
-    FarEnd() {
-        handle_ = CreateFileA("\\\\.\\COM14", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    }
-    ~FarEnd() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void Send(const Bytes& bytes) {
-        DWORD written = 0;
-        ASSERT_TRUE(
-            WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
-        ASSERT_EQ(written, bytes.size());
-    }
-
-  private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
-
 class Win32SerialPortTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -99,7 +79,7 @@ class Win32SerialPortTest : public ::testing::Test {
         }
     }
 
-    FarEnd device;
+    testing::FarEnd device{"COM14"};
     std::unique_ptr<Win32SerialPort> port;
     std::string error;
 };
@@ -133,12 +113,18 @@ TEST_F(Win32SerialPortTest, ReadsWithARoomSmallerThanWhatArrived) {
     EXPECT_EQ(received, (Bytes{'H', 'D', 'R', 0xA0, 0x01, 0x02}));
 }
 
-// Windows' serial driver refuses a second open of the port; Wine does not check the share mode
-// of serial devices, so that part cannot be tested here.
 TEST_F(Win32SerialPortTest, ReportsTheLineErrorCountsOfAPortWithoutErrors) {
     const auto counts = port->ErrorCounts();
     ASSERT_TRUE(counts.has_value());
     EXPECT_EQ(counts->Total(), 0u);
+}
+
+TEST_F(Win32SerialPortTest, ASecondOpenOfThePortIsRefusedAndSaysWhy) {
+    if (testing::RunningUnderWine()) GTEST_SKIP() << "Wine does not enforce exclusive serial opens";
+    std::string second;
+    EXPECT_EQ(Win32SerialPort::Open("COM4", second), nullptr);
+    EXPECT_EQ(second.rfind("cannot open COM4: the port is in use by another program (", 0), 0u)
+        << second;
 }
 
 TEST(Win32SerialPortOpenTest, NamesThePortThatCannotBeOpened) {

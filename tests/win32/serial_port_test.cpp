@@ -10,6 +10,7 @@
 
 #include "capture/serial_link.h"
 #include "capture/win32_comm_port.h"
+#include "win32/support/far_end.h"
 
 namespace veskar {
 namespace {
@@ -18,28 +19,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kCom5 = 4;  // port index of COM5
 constexpr int kBlockedCom7 = 6;
-
-// The device side of COM5.
-class FarEnd {
-  public:
-    FarEnd() {
-        handle_ = CreateFileA("\\\\.\\COM15", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    }
-    ~FarEnd() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void Send(const Bytes& bytes) {
-        DWORD written = 0;
-        ASSERT_TRUE(
-            WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
-        ASSERT_EQ(written, bytes.size());
-    }
-
-  private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
 
 Bytes Pattern(std::size_t size) {
     Bytes bytes(size);
@@ -75,7 +54,7 @@ class SerialPortTest : public ::testing::Test {
 
     Win32CommPort port;
     SerialLink link{port};
-    FarEnd device;
+    testing::FarEnd device{"COM15"};
 };
 
 TEST_F(SerialPortTest, BytesFromTheDeviceArriveInOrder) {
@@ -111,15 +90,10 @@ TEST_F(SerialPortTest, PurgeDiscardsWhatArrivedBefore) {
     EXPECT_EQ(ReadAll(after.size(), 10000), after);
 }
 
-bool RunningUnderWine() {
-    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 TEST_F(SerialPortTest, ASecondOpenOfTheSamePortFails) {
     // Windows refuses a second open of a serial port opened with share mode 0; Wine (8.0) does
     // not enforce share modes on serial devices, so there the check cannot be made.
-    if (RunningUnderWine()) GTEST_SKIP() << "Wine does not enforce exclusive serial opens";
+    if (testing::RunningUnderWine()) GTEST_SKIP() << "Wine does not enforce exclusive serial opens";
     Win32CommPort otherPort;
     SerialLink other{otherPort};
     EXPECT_EQ(other.Open(kCom5, 230400), 0);
