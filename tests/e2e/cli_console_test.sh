@@ -5,6 +5,8 @@
 #    not read yet is lost) into xls on standard output, with --raw, until Ctrl-C: exit 0, the
 #    summary, every frame once and in order in whole lines; the raw capture decoded again from a
 #    pipe into standard input as pcap, and the xls converted into pcap, both read by tshark;
+#  - a full disk (a 64 KiB tmpfs mapped as drive Q:, where the mount works): one sentence naming
+#    the file, exit 1, and the file holds the first rows, once, in order, ending in a whole line;
 #  - record COM2 (the device's own pseudo-terminal) into rotating pcap files until the device
 #    closes the port: the port going away is reported in one sentence (exit 1), and tshark reads
 #    every frame once and in order from the files;
@@ -90,6 +92,32 @@ check frames monitor.log pcap from-pipe.pcap || fail "the pcap from the pipe dif
 "$VESKAR_WINE" "$CLI" convert monitor.out -o converted.pcap </dev/null 2>converted.err ||
     fail "convert failed: $(cat converted.err)"
 check frames monitor.log pcap converted.pcap || fail "the converted pcap differs"
+
+note "a full disk: a small filesystem mapped as a drive fills up while the raw capture is decoded"
+full_disk=$VESKAR_SESSION_DIR/cli-full-disk
+mkdir -p "$full_disk"
+if mount -t tmpfs -o size=64k veskar-cli-full-disk "$full_disk" 2>/dev/null; then
+    # The drive letter and the mount go again whatever happens next.
+    test_restore() { rm -f "$COM12" "$WINEPREFIX/dosdevices/q:"; umount "$full_disk"; }
+    ln -s "$full_disk" "$WINEPREFIX/dosdevices/q:"
+    status=0
+    "$VESKAR_WINE" "$CLI" monitor monitor.raw -o 'Q:\full.xls' </dev/null >full.out 2>full.err ||
+        status=$?
+    expect_equal "full disk: exit status ($(error_lines full.err))" "$status" 1
+    expect_error_line full \
+        'veskar-cli: cannot write Q:\\full\.xls: .+; [0-9]+ frames saved, the last with Seq [0-9]+; the capture stopped'
+    [ "$(tail -c 1 "$full_disk/full.xls" | od -An -c | tr -d ' ')" = '\n' ] ||
+        fail "full disk: the file does not end in a whole line"
+    # Every line written is the row the whole decode writes, in order and once.
+    written=$(wc -l <"$full_disk/full.xls")
+    [ "$written" -gt 100 ] || fail "full disk: only $written lines written"
+    cmp <(cut -f1,3,4 "$full_disk/full.xls") <(head -n "$written" monitor.out | cut -f1,3,4) ||
+        fail "full disk: the lines written differ from the rows"
+    test_restore
+    test_restore() { rm -f "$COM12"; }
+else
+    note "(skipped: cannot mount a small filesystem here)"
+fi
 
 note "record COM2 into rotating pcap files until the device closes the port"
 start_device record --scenario mixed --seed 8 --count 1200
