@@ -7,7 +7,9 @@ include(GNUInstallDirs)
 
 if(WIN32)
     install(TARGETS veskar veskar-cli simdevice RUNTIME DESTINATION .)
-    install(FILES ${CMAKE_SOURCE_DIR}/packaging/README-windows.txt DESTINATION . RENAME README.txt)
+    configure_file(${CMAKE_SOURCE_DIR}/packaging/README-windows.txt.in
+        ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
     set(CPACK_PACKAGE_NAME veskar)
     set(CPACK_GENERATOR ZIP)
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
