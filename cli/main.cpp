@@ -11,6 +11,7 @@
 #include "cli/console.h"
 #include "cli/frame_output.h"
 #include "cli/input_source.h"
+#include "cli/open_output.h"
 #include "cli/options.h"
 #include "cli/output_file.h"
 #include "cli/platform.h"
@@ -29,32 +30,6 @@ std::atomic<bool> gStop{false};
 int UsageError(const std::string& error) {
     std::cerr << "veskar-cli: " << error << '\n' << UsageText() << "Try 'veskar-cli --help'.\n";
     return kExitUsage;
-}
-
-// The output the options ask for; nothing, with the reason printed, on failure.
-std::unique_ptr<FrameOutput> OpenOutput(const Options& options, Console& console) {
-    auto format = MakeFormat(options.format, options.time);
-    if (options.command == Command::Record) {
-        auto output = std::make_unique<FrameOutput>(
-            RecordingBase(options.recordPath), options.format, std::move(format), options.rotation);
-        if (!output->Start()) {
-            console.Error(output->Error());
-            return nullptr;
-        }
-        return output;
-    }
-    std::unique_ptr<OutputFile> file;
-    if (options.outputPath.empty()) {
-        file = OutputFile::StandardOutput();
-    } else {
-        std::string error;
-        file = OutputFile::Create(options.outputPath, error);
-        if (!file) {
-            console.Error(error);
-            return nullptr;
-        }
-    }
-    return std::make_unique<FrameOutput>(std::move(file), std::move(format));
 }
 
 int ExitCodeOf(SessionEnd end) {
@@ -119,7 +94,7 @@ int main(int argc, char** argv) {
             return kExitFailure;
         }
     }
-    const std::unique_ptr<FrameOutput> output = OpenOutput(options, console);
+    const std::unique_ptr<FrameOutput> output = OpenFrameOutput(options, console);
     if (!output) return kExitFailure;
 
     SessionSettings settings;

@@ -10,6 +10,7 @@
 #include "cli/frame_file_reader.h"
 #include "cli/frame_output.h"
 #include "cli/input_files.h"
+#include "cli/open_output.h"
 #include "cli/output_file.h"
 #include "cli/stats_report.h"
 
@@ -114,21 +115,6 @@ bool CarriesDates(const Options& options) {
            options.time == TimeStyle::Iso || options.time == TimeStyle::Epoch;
 }
 
-std::unique_ptr<FrameOutput> OpenConvertOutput(const Options& options, Console& console) {
-    std::unique_ptr<OutputFile> file;
-    if (options.outputPath.empty()) {
-        file = OutputFile::StandardOutput();
-    } else {
-        std::string error;
-        file = OutputFile::Create(options.outputPath, error);
-        if (!file) {
-            console.Error(error);
-            return nullptr;
-        }
-    }
-    return std::make_unique<FrameOutput>(std::move(file), MakeFormat(options.format, options.time));
-}
-
 FrameFileReader::Settings ReaderSettings(const Options& options) {
     FrameFileReader::Settings settings;
     settings.date = options.date;
@@ -228,7 +214,7 @@ int RunConvert(const Options& options, Console& console, const std::atomic<bool>
         return kExitFailure;
     }
     TellNotices(inputs, console);
-    const std::unique_ptr<FrameOutput> output = OpenConvertOutput(options, console);
+    const std::unique_ptr<FrameOutput> output = OpenFrameOutput(options, console);
     if (!output) return kExitFailure;
 
     CaptureStats stats;

@@ -1,0 +1,35 @@
+#include "cli/open_output.h"
+
+#include <string>
+#include <utility>
+
+#include "cli/output_file.h"
+
+namespace veskar::cli {
+
+std::unique_ptr<FrameOutput> OpenFrameOutput(const Options& options, Console& console) {
+    auto format = MakeFormat(options.format, options.time);
+    if (options.command == Command::Record) {
+        auto output = std::make_unique<FrameOutput>(
+            RecordingBase(options.recordPath), options.format, std::move(format), options.rotation);
+        if (!output->Start()) {
+            console.Error(output->Error());
+            return nullptr;
+        }
+        return output;
+    }
+    std::unique_ptr<OutputFile> file;
+    if (options.outputPath.empty()) {
+        file = OutputFile::StandardOutput();
+    } else {
+        std::string error;
+        file = OutputFile::Create(options.outputPath, error);
+        if (!file) {
+            console.Error(error);
+            return nullptr;
+        }
+    }
+    return std::make_unique<FrameOutput>(std::move(file), std::move(format));
+}
+
+}  // namespace veskar::cli

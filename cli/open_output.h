@@ -1,0 +1,17 @@
+#pragma once
+
+// The frame output a command line asks for: record's rotating files, or one file (-o) or
+// standard output for monitor and convert.
+
+#include <memory>
+
+#include "cli/console.h"
+#include "cli/frame_output.h"
+#include "cli/options.h"
+
+namespace veskar::cli {
+
+// Nothing, with the reason shown on `console`, when a file cannot be created.
+std::unique_ptr<FrameOutput> OpenFrameOutput(const Options& options, Console& console);
+
+}  // namespace veskar::cli
