@@ -128,38 +128,31 @@ class DeviceLogReader final : public TextReader {
     }
 };
 
-// Seq TAB Time TAB Len TAB Data LF, below the header line.
-class XlsReader final : public TextReader {
+// The four fields Seq, Time, Len and Data, below the header line: xls separates them by TABs
+// and ends a line in LF, csv by commas and ends it in CRLF (none of veskar-cli's csv fields
+// needs quotes).
+class FieldsReader final : public TextReader {
   public:
-    explicit XlsReader(std::string_view text) : TextReader(text, "xls") {}
+    FieldsReader(std::string_view text, const char* what, char separator, bool crlf)
+        : TextReader(text, what), separator_(separator), crlf_(crlf) {}
 
     bool Next(ParsedFrame& frame) override {
         if (cursor_.AtEnd()) return false;
         frame.bytes.clear();
         std::int64_t length = 0;
-        if (!cursor_.TakeDecimal(frame.seq) || !cursor_.Take('\t') || !cursor_.SkipPast('\t') ||
-            !cursor_.TakeDecimal(length) || !cursor_.Take('\t')) {
+        if (!cursor_.TakeDecimal(frame.seq) || !cursor_.Take(separator_) ||
+            !cursor_.SkipPast(separator_) || !cursor_.TakeDecimal(length) ||
+            !cursor_.Take(separator_)) {
             return Malformed("Seq, Time, Len");
         }
-        return TakeDataText(frame, '\n') && CheckLength(frame, length);
+        if (!TakeDataText(frame, crlf_ ? '\r' : '\n')) return false;
+        if (crlf_ && !cursor_.Take('\n')) return false;
+        return CheckLength(frame, length);
     }
-};
 
-// Seq,Time,Len,Data CRLF below the header row; none of veskar-cli's fields needs quotes.
-class CsvReader final : public TextReader {
-  public:
-    explicit CsvReader(std::string_view text) : TextReader(text, "csv") {}
-
-    bool Next(ParsedFrame& frame) override {
-        if (cursor_.AtEnd()) return false;
-        frame.bytes.clear();
-        std::int64_t length = 0;
-        if (!cursor_.TakeDecimal(frame.seq) || !cursor_.Take(',') || !cursor_.SkipPast(',') ||
-            !cursor_.TakeDecimal(length) || !cursor_.Take(',')) {
-            return Malformed("Seq, Time, Len");
-        }
-        return TakeDataText(frame, '\r') && cursor_.Take('\n') && CheckLength(frame, length);
-    }
+  private:
+    char separator_;
+    bool crlf_;
 };
 
 // {"seq":1,"time":"...","len":3,"addr":80,"rw":"w","data":"0010"} per line. A loss event or a
@@ -279,15 +272,14 @@ class RawStreamReader final : public FrameReader {
     std::size_t at_;
 };
 
-// The rows of a text format start below its header line.
-template <typename Reader>
-std::unique_ptr<FrameReader> BelowHeader(std::string_view text, std::string_view header,
-                                         std::string& error) {
+// The rows of a text format start below its header line: takes it off `text`.
+bool SkipHeader(std::string_view& text, std::string_view header, std::string& error) {
     if (text.substr(0, header.size()) != header) {
         error = "the file does not start with its header line";
-        return nullptr;
+        return false;
     }
-    return std::make_unique<Reader>(text.substr(header.size()));
+    text.remove_prefix(header.size());
+    return true;
 }
 
 }  // namespace
@@ -297,8 +289,13 @@ std::unique_ptr<FrameReader> MakeFrameReader(std::string_view kind, std::string_
     if (kind == "log") return std::make_unique<DeviceLogReader>(text);
     if (kind == "raw") return std::make_unique<RawStreamReader>(text);
     if (kind == "jsonl") return std::make_unique<JsonLinesReader>(text);
-    if (kind == "xls") return BelowHeader<XlsReader>(text, "Seq\tTime\tLen\tData\n", error);
-    if (kind == "csv") return BelowHeader<CsvReader>(text, "Seq,Time,Len,Data\r\n", error);
+    if (kind == "xls" || kind == "csv") {
+        const bool csv = kind == "csv";
+        if (!SkipHeader(text, csv ? "Seq,Time,Len,Data\r\n" : "Seq\tTime\tLen\tData\n", error)) {
+            return nullptr;
+        }
+        return std::make_unique<FieldsReader>(text, csv ? "csv" : "xls", csv ? ',' : '\t', csv);
+    }
     if (kind == "pcap") {
         if (!PcapReader::HeaderIsValid(text)) {
             error = "not a pcap file of link type 209";
