@@ -269,14 +269,20 @@ TEST(StringExchange, PutsTheTextInTheFieldAndReadsItBackAsItStands) {
     EXPECT_EQ(field.TextAnsi(), "");
 }
 
-TEST(DialogCentring, ADialogOpensCentredOverItsOwner) {
+// The real main window as the owner of the dialogs centred over it.
+class DialogCentring : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(main.CreateModeless()); }
+
     FakePrompts prompts;
-    ScopedPrompts scoped(prompts);
+    ScopedPrompts scoped{prompts};
     veskar::testing::RecordingCommPort port;
-    veskar::SerialLink link(port);
+    veskar::SerialLink link{port};
     veskar::ReadChunk chunk{};
-    veskar::MonitorDialog main(link, chunk);
-    ASSERT_TRUE(main.CreateModeless());
+    veskar::MonitorDialog main{link, chunk};
+};
+
+TEST_F(DialogCentring, ADialogOpensCentredOverItsOwner) {
     SetWindowPos(main.Handle(), nullptr, 17, 23, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 
     FailingDialog owned(main.Handle());
@@ -289,14 +295,7 @@ TEST(DialogCentring, ADialogOpensCentredOverItsOwner) {
     EXPECT_NEAR((ownedRect.top + ownedRect.bottom) / 2, (ownerRect.top + ownerRect.bottom) / 2, 1);
 }
 
-TEST(DialogCentring, AnOwnerNearAScreenEdgeDoesNotPutTheDialogOffTheScreen) {
-    FakePrompts prompts;
-    ScopedPrompts scoped(prompts);
-    veskar::testing::RecordingCommPort port;
-    veskar::SerialLink link(port);
-    veskar::ReadChunk chunk{};
-    veskar::MonitorDialog main(link, chunk);
-    ASSERT_TRUE(main.CreateModeless());
+TEST_F(DialogCentring, AnOwnerNearAScreenEdgeDoesNotPutTheDialogOffTheScreen) {
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     RECT mainRect{};
