@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/time_text.h"
+
 namespace veskar::cli {
 namespace {
 

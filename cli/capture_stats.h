@@ -8,7 +8,7 @@
 #include <string>
 
 #include "capture/line_errors.h"
-#include "cli/formats.h"
+#include "capture/captured_frame.h"
 
 namespace veskar::cli {
 

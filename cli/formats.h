@@ -9,26 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "capture/frame.h"
-#include "capture/line_errors.h"
+#include "capture/captured_frame.h"
 #include "cli/time_text.h"
 
 namespace veskar::cli {
-
-// One non-empty frame as the outputs see it.
-struct CapturedFrame {
-    std::int64_t seq = 0;  // every non-empty frame received, from 1, shown or not
-    Timestamp time;        // when its first byte arrived
-    Frame frame;           // the address byte and the data bytes
-    bool damaged = false;  // bytes were lost while it was being received
-};
-
-// Bytes lost on the way in: the driver's error counters went up, or the reader's queue was full.
-struct LossEvent {
-    Timestamp time;
-    LineErrorCounts lineErrors;      // what the driver's counters added
-    std::uint64_t droppedBytes = 0;  // what the full queue could not take
-};
 
 enum class Format { Xls, Csv, Jsonl, Pcap };
 std::optional<Format> FormatNamed(std::string_view name);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "cli/time_text.h"
+
 namespace veskar::cli {
 namespace {
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "capture/capture_buffer.h"
-#include "cli/formats.h"
+#include "capture/captured_frame.h"
 #include "cli/time_text.h"
 
 namespace veskar::cli {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Timestamps of frames and the texts they are shown as.
+// The texts that frame times are shown as.
 
 #include <cstdint>
 #include <ctime>
@@ -8,16 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "capture/captured_frame.h"
+
 namespace veskar::cli {
-
-// A wall-clock time with microseconds, counted from the Unix epoch (UTC).
-struct Timestamp {
-    std::int64_t seconds = 0;
-    std::int32_t micros = 0;
-
-    double InSeconds() const { return static_cast<double>(seconds) + micros / 1e6; }
-    friend auto operator<=>(const Timestamp&, const Timestamp&) = default;
-};
 
 // The system clock now.
 Timestamp Now();
