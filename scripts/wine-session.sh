@@ -44,21 +44,38 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# micros_since START: microseconds since START, an $EPOCHREALTIME (its decimal sign dropped,
+# whichever the locale uses).
+micros_since() { echo $((${EPOCHREALTIME//[!0-9]/} - ${1//[!0-9]/})); }
+# within SECONDS START: true while less than SECONDS have passed since START.
+within() { [ "$(micros_since "$2")" -lt $(($1 * 1000000)) ]; }
+
+# Xvfb writes its display number to the descriptor given with -displayfd once it accepts
+# connections. The descriptor is a FIFO, so that `read -t` blocks until the number comes (on a
+# regular file it returns at once at the end); opened for reading and writing, so that opening
+# it does not wait for a writer. A freshly installed Xvfb compiles its keyboard map and scans
+# the fonts at its first start, which takes seconds on a slow machine.
 start_display() {
-    exec 9<> "$session/displayfd"
+    local fifo="$session/displayfd" limit=${VESKAR_XVFB_SECONDS:-120} started=$EPOCHREALTIME
+    mkfifo "$fifo"
+    exec 9<>"$fifo"
     Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -ac >"$session/xvfb.log" 2>&1 &
-    pids+=($!)
-    # A loaded or freshly set-up machine can take seconds to start it; allow 30 s.
-    for _ in $(seq 300); do
-        read -r -t 0.1 display <&9 2>/dev/null && break
-        display=$(cat "$session/displayfd" 2>/dev/null || true)
-        [ -n "$display" ] && break
+    local xvfb=$!
+    pids+=("$xvfb")
+    display=""
+    until read -r -t 1 display <&9 && [ -n "$display" ]; do
+        local why=""
+        kill -0 "$xvfb" 2>/dev/null || why="it ended"
+        within "$limit" "$started" || why="no display after $limit s"
+        [ -z "$why" ] || {
+            echo "wine-session: Xvfb did not start ($why); its log follows" >&2
+            cat "$session/xvfb.log" >&2
+            exit 1
+        }
     done
-    [ -n "$display" ] || {
-        echo "wine-session: Xvfb did not start; its log follows" >&2
-        cat "$session/xvfb.log" >&2
-        exit 1
-    }
+    exec 9<&-
+    printf 'wine-session: Xvfb display :%s ready after %.1f s\n' "$display" \
+        "$(micros_since "$started")e-6" >&2
     export DISPLAY=":$display"
 }
 
@@ -87,9 +104,13 @@ map_ports() {
             "pty,raw,echo=0,link=$VESKAR_PTY_DIR/com$n" </dev/null >/dev/null 2>&1 &
         pids+=($!)
     done
+    local started=$EPOCHREALTIME
     for n in 3 4 5 6; do
-        for _ in $(seq 50); do
-            [ -e "$dosdevices/com$n" ] && [ -e "$VESKAR_PTY_DIR/com$n" ] && break
+        until [ -e "$dosdevices/com$n" ] && [ -e "$VESKAR_PTY_DIR/com$n" ]; do
+            within 60 "$started" || {
+                echo "wine-session: socat made no pseudo-terminal pair for COM$n within 60 s" >&2
+                exit 1
+            }
             sleep 0.05
         done
         # Hold both ends open, so that socat keeps the pair when a test closes its end.
