@@ -2,7 +2,8 @@
 # Runs a command inside a private, throw-away Wine session:
 #  - a fresh Wine prefix and one persistent wineserver for the whole run,
 #  - its own Xvfb display,
-#  - "宋体" mapped to an installed CJK font so that Chinese texts render,
+#  - "宋体" (SimSun), the window's font, mapped to WenQuanYi Micro Hei, so that Chinese texts
+#    render and every character of the list reads right,
 #  - pseudo-terminal pairs (socat) mapped as COM3 to COM6, their far ends at
 #    $VESKAR_PTY_DIR/comN and as COM13 to COM16, so that tests can play the device from Linux
 #    or from a Windows program; COM1, COM2, COM7 and COM8 are blocked, so
@@ -79,6 +80,26 @@ start_display() {
     export DISPLAY=":$display"
 }
 
+# The window's font, "宋体" (SimSun), drawn by an outline font. WenQuanYi Zen Hei draws its small
+# sizes from bitmap strikes that drop pixels of Latin glyphs under Wine ("50" reads "s0", a
+# hyphen vanishes); WenQuanYi Micro Hei (fonts-wqy-microhei) has outlines only.
+readonly WINDOW_FONT="WenQuanYi Micro Hei"
+map_window_font() {
+    if command -v fc-list >/dev/null && [ -z "$(fc-list "$WINDOW_FONT" family)" ]; then
+        echo "wine-session: the font $WINDOW_FONT is not installed (fonts-wqy-microhei;" \
+            "scripts/setup.sh installs it)" >&2
+        exit 1
+    fi
+    local name
+    for name in '宋体' SimSun; do
+        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$name" /t REG_SZ \
+            /d "$WINDOW_FONT" /f </dev/null >/dev/null 2>&1 || {
+            echo "wine-session: the font $name could not be mapped to $WINDOW_FONT" >&2
+            exit 1
+        }
+    done
+}
+
 start_prefix() {
     wine wineboot -i </dev/null >"$session/wineboot.log" 2>&1 || true
     wineserver -w
@@ -86,10 +107,7 @@ start_prefix() {
     # services it starts do not hold the caller's pipes open.
     wineserver -p </dev/null >/dev/null 2>&1
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v '宋体' /t REG_SZ \
-        /d 'WenQuanYi Zen Hei' /f </dev/null >/dev/null 2>&1 || true
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'SimSun' /t REG_SZ \
-        /d 'WenQuanYi Zen Hei' /f </dev/null >/dev/null 2>&1 || true
+    map_window_font
     # Xvfb runs no window manager; unmanaged windows spare Wine its wait of about two seconds
     # for one whenever a window is hidden or destroyed.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
