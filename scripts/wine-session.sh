@@ -84,7 +84,7 @@ start_display() {
 # sizes from bitmap strikes that drop pixels of Latin glyphs under Wine ("50" reads "s0", a
 # hyphen vanishes); WenQuanYi Micro Hei (fonts-wqy-microhei) has outlines only.
 readonly WINDOW_FONT="WenQuanYi Micro Hei"
-map_window_font() {
+set_up_fonts() {
     if command -v fc-list >/dev/null && [ -z "$(fc-list "$WINDOW_FONT" family)" ]; then
         echo "wine-session: the font $WINDOW_FONT is not installed (fonts-wqy-microhei;" \
             "scripts/setup.sh installs it)" >&2
@@ -98,6 +98,11 @@ map_window_font() {
             exit 1
         }
     done
+    # Wine frames its windows itself on Xvfb (no window manager) and draws the caption buttons
+    # with its Marlett font, which Debian's Wine ships (fonts-wine) but does not load from there:
+    # without it the buttons show the letters "0 1 r".
+    local marlett=/usr/share/wine/fonts/marlett.ttf
+    [ ! -e "$marlett" ] || ln -sf "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"
 }
 
 start_prefix() {
@@ -107,7 +112,7 @@ start_prefix() {
     # services it starts do not hold the caller's pipes open.
     wineserver -p </dev/null >/dev/null 2>&1
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-    map_window_font
+    set_up_fonts
     # Xvfb runs no window manager; unmanaged windows spare Wine its wait of about two seconds
     # for one whenever a window is hidden or destroyed.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
