@@ -4,7 +4,8 @@
 #   watch: veskar shows on the user's display; the user presses Open and Start Monitor and
 #          watches; closing the window (or Ctrl-C) ends it.
 #   auto:  on the session's own display, Open and Start Monitor are pressed here, and after a
-#          few seconds a screenshot is written to OUTPUT_DIR/veskar.png.
+#          few seconds a screenshot is written to OUTPUT_DIR/veskar.png, and the window alone
+#          to OUTPUT_DIR/veskar-window.png (the README's picture).
 #
 # usage: scripts/e2e-live-demo.sh watch|auto VESKAR_EXE AUTOMATE_EXE SIMDEVICE OUTPUT_DIR
 set -euo pipefail
@@ -68,4 +69,8 @@ sleep "$WATCH_SECONDS"
 say "FrameNum shows $(automate text 1052) frames"
 import -display "$DISPLAY" -window root "$out/veskar.png" || die "no screenshot (imagemagick)"
 say "screenshot: $out/veskar.png"
+read -r left top right bottom <<<"$(automate window-rect)" || die "the window's place is unknown"
+convert "$out/veskar.png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
+    "$out/veskar-window.png" || die "the screenshot could not be cropped to the window"
+say "the window alone: $out/veskar-window.png"
 automate close \; wait-gone "$TITLE" 10 || die "the window did not close"
