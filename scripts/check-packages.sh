@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the packages a user installs and checks them:
 #  - the Debian package of veskar-cli (preset bench, `cpack -G DEB`): its name, that it holds the
-#    program and the compressed manual page and nothing else, that the program runs from a
-#    throw-away root it was unpacked into, and that the manual page names every option that
-#    `veskar-cli --help` names;
+#    program, the compressed manual page, the copyright file and the changelog and nothing else,
+#    that lintian reports no error or warning, that the program runs from a throw-away root it
+#    was unpacked into, and that the manual page names every option that `veskar-cli --help`
+#    names and draws no complaint from `mandoc -T lint`;
 #  - the Windows zip (preset win32, `cpack -G ZIP`): veskar.exe, veskar-cli.exe, simdevice.exe
 #    and README.txt, and nothing else.
 #   scripts/check-packages.sh [deb|zip]   (default: both)
@@ -31,11 +32,21 @@ check_deb() {
     echo "check-packages: $deb"
 
     dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort >"$work/deb-files"
-    printf '%s\n' ./usr/bin/veskar-cli ./usr/share/man/man1/veskar-cli.1.gz >"$work/deb-expected"
+    printf '%s\n' ./usr/bin/veskar-cli ./usr/share/doc/veskar-cli/changelog.gz \
+        ./usr/share/doc/veskar-cli/copyright ./usr/share/man/man1/veskar-cli.1.gz \
+        >"$work/deb-expected"
     diff -u "$work/deb-expected" "$work/deb-files" || fail "the package holds other files"
     [ "$(dpkg-deb -f "$deb" Package)" = veskar-cli ] || fail "package name"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
     dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on the C library"
+
+    # Debian's own checker: no error and no warning (informational notes are not failures).
+    local findings status=0
+    findings=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
+    if [ "$status" -ne 0 ] || grep -qE '^[EW]: ' <<<"$findings"; then
+        fail "lintian (exit $status): $findings"
+    fi
+    echo "check-packages: lintian reports no error or warning"
 
     dpkg -x "$deb" "$work/root"
     local shown
@@ -57,6 +68,11 @@ check_deb() {
     done
     [ -z "$missing" ] || fail "the manual page does not name:$missing"
     echo "check-packages: the manual page names every command and option of --help"
+
+    # mandoc's checker on the page as installed, at every level down to style.
+    local page=$work/root/usr/share/man/man1/veskar-cli.1.gz
+    findings=$(mandoc -T lint -W style "$page" 2>&1) || fail "mandoc -T lint: $findings"
+    echo "check-packages: mandoc -T lint finds nothing in the manual page"
 }
 
 check_zip() {
