@@ -97,6 +97,10 @@ std::vector<std::wstring> RemoteListView::Row(int row, int columns) {
 }
 
 RECT RemoteListView::RowScreenRect(int row) {
+    // A row scrolled out of sight has a rectangle outside the list: scroll it in first, as a
+    // user does before clicking it.
+    SendWithTimeout(list_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE, kListTimeoutMs,
+                    nullptr);
     RECT rect = {};
     rect.left = LVIR_BOUNDS;
     Write(kItemsOffset, &rect, sizeof rect);

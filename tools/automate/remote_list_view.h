@@ -22,7 +22,7 @@ class RemoteListView {
     int ColumnCount() const;
     // The item text and the texts of subitems 1 .. columns-1 of `row`.
     std::vector<std::wstring> Row(int row, int columns);
-    // The row's bounding rectangle in screen coordinates.
+    // The row's bounding rectangle in screen coordinates, once the row is scrolled into view.
     RECT RowScreenRect(int row);
 
   private:
