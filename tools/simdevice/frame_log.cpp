@@ -1,6 +1,7 @@
 #include "tools/simdevice/frame_log.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
 
 namespace veskar::simdevice {
@@ -8,6 +9,22 @@ namespace {
 
 // Sends longer than this are noted by their size only.
 constexpr std::size_t kNotedBytesMax = 64;
+
+void AppendNumber(std::string& text, std::uint64_t number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text.append(digits, end);
+}
+
+// "A0 01 02": upper-case hex, one space between the bytes.
+void AppendHex(std::string& text, const Bytes& bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (at > 0) text += ' ';
+        text += kDigits[bytes[at] >> 4];
+        text += kDigits[bytes[at] & 0x0F];
+    }
+}
 
 bool ShownAsSent(const Piece& piece) {
     return piece.framesSent == 1 && piece.shown.size() == 1 &&
@@ -19,22 +36,6 @@ bool ShownAsSent(const Piece& piece) {
 
 }  // namespace
 
-std::string HexBytes(const Bytes& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(bytes.size() * 3);
-    for (std::uint8_t byte : bytes) {
-        if (!text.empty()) text += ' ';
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0F];
-    }
-    return text;
-}
-
-std::string FrameLogLine(std::int64_t seq, const Bytes& frame) {
-    return std::to_string(seq) + ' ' + std::to_string(frame.size()) + ' ' + HexBytes(frame);
-}
-
 bool FrameLogWriter::Open(const std::string& path, const std::string& heading) {
     file_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!file_) return false;
@@ -44,21 +45,51 @@ bool FrameLogWriter::Open(const std::string& path, const std::string& heading) {
 
 void FrameLogWriter::Write(const Piece& piece) {
     if (piece.framesSent == 0) {
-        file_ << "# stray: " << piece.bytes.size() << " bytes without a marker, in no frame\n";
+        pending_ += "# stray: ";
+        AppendNumber(pending_, piece.bytes.size());
+        pending_ += " bytes without a marker, in no frame\n";
     } else if (!ShownAsSent(piece)) {
-        file_ << "# sent: ";
+        pending_ += "# sent: ";
         if (piece.bytes.size() <= kNotedBytesMax) {
-            file_ << HexBytes(piece.bytes) << '\n';
+            AppendHex(pending_, piece.bytes);
         } else {
-            file_ << piece.bytes.size() << " bytes\n";
+            AppendNumber(pending_, piece.bytes.size());
+            pending_ += " bytes";
         }
+        pending_ += '\n';
     }
-    for (const Bytes& frame : piece.shown) file_ << FrameLogLine(++seq_, frame) << '\n';
+    for (const Bytes& frame : piece.shown) {
+        CountFrame();
+        pending_ += seqDigits_;
+        pending_ += ' ';
+        AppendNumber(pending_, frame.size());
+        pending_ += ' ';
+        AppendHex(pending_, frame);
+        pending_ += '\n';
+    }
+}
+
+void FrameLogWriter::CountFrame() {
+    ++seq_;
+    for (auto digit = seqDigits_.rbegin(); digit != seqDigits_.rend(); ++digit) {
+        if (*digit != '9') {
+            ++*digit;
+            return;
+        }
+        *digit = '0';
+    }
+    seqDigits_.insert(seqDigits_.begin(), '1');
+}
+
+void FrameLogWriter::Flush() {
+    file_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    pending_.clear();
+    file_.flush();
 }
 
 bool FrameLogWriter::Close(const std::string& closing) {
-    file_ << "# " << closing << '\n';
-    file_.flush();
+    pending_ += "# " + closing + '\n';
+    Flush();
     const bool written = static_cast<bool>(file_);
     file_.close();
     return written;

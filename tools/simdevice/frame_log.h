@@ -19,24 +19,27 @@
 
 namespace veskar::simdevice {
 
-std::string HexBytes(const Bytes& bytes);
-std::string FrameLogLine(std::int64_t seq, const Bytes& frame);
-
 class FrameLogWriter {
   public:
     bool Open(const std::string& path, const std::string& heading);
     bool IsOpen() const { return file_.is_open(); }
+    // Adds the piece's lines; they reach the file at the next Flush or Close.
     void Write(const Piece& piece);
     // Hands what was written to the system, so that a device killed mid-run leaves a log of
     // everything it sent.
-    void Flush() { file_.flush(); }
+    void Flush();
     // Writes the closing comment and closes the file; false if any write failed.
     bool Close(const std::string& closing);
     std::int64_t FramesShown() const { return seq_; }
 
   private:
+    // Counts a frame: seq_ and its decimal digits, which are counted up in place.
+    void CountFrame();
+
     std::ofstream file_;
+    std::string pending_;  // lines not yet handed to the file, formatted without allocating
     std::int64_t seq_ = 0;
+    std::string seqDigits_ = "0";
 };
 
 // The frames of a log, in order; nothing if the file cannot be read or a line is malformed.

@@ -15,8 +15,9 @@ using Clock = std::chrono::steady_clock;
 
 // A long frame leaves in slices, each when it is due.
 constexpr std::size_t kSliceBytes = 64;
-// At most this much is handed to the port in one write.
-constexpr std::size_t kBatchBytes = 4096;
+// At most this much is handed to the port in one write: at full speed, few large writes leave
+// the time to the reader. (At the line rate a write holds what is due, a few dozen bytes.)
+constexpr std::size_t kBatchBytes = 65536;
 // The shortest sleep between writes, so that the line rate goes out in chunks, not byte by byte.
 constexpr double kMinSleepSeconds = 0.001;
 // Sleeps are cut into steps this long so that an interrupt is noticed soon.
@@ -36,10 +37,7 @@ class Run {
 
     RunSummary Go() {
         bool sending = true;
-        while (sending && !Finished()) {
-            std::optional<Piece> piece = generator_.Next();
-            sending = piece && Send(std::move(*piece));
-        }
+        while (sending && !Finished()) sending = generator_.Next(piece_) && Send(piece_);
         if (summary_.error.empty() && !gStopRequested && Flush()) {
             summary_.unread = !port_.Drain(kEndDrainPatienceSeconds);
             summary_.elapsedSeconds = Now();
@@ -62,7 +60,9 @@ class Run {
         return options_.durationSeconds && Now() >= *options_.durationSeconds;
     }
 
-    bool Send(Piece piece) {
+    // Queues the piece's bytes for the port on schedule, then keeps the piece (by swapping it
+    // with a spent one, whose storage `piece` takes over) until its bytes have been written.
+    bool Send(Piece& piece) {
         if (piece.quietBeforeMs > 0) {
             if (!Flush()) return false;
             // The quiet time counts from when the reader has the bytes before it, so that it
@@ -71,7 +71,7 @@ class Run {
             schedule_.AddQuiet(piece.quietBeforeMs, Now());
         }
         for (std::size_t at = 0; at < piece.bytes.size(); at += kSliceBytes) {
-            if (schedule_.NextDue() > Now() && !(Flush() && SleepUntilDue())) return false;
+            if (!Due() && !(Flush() && SleepUntilDue())) return false;
             const std::size_t size = std::min(kSliceBytes, piece.bytes.size() - at);
             batch_.insert(batch_.end(), piece.bytes.begin() + at, piece.bytes.begin() + at + size);
             schedule_.AddBytes(size);
@@ -79,8 +79,17 @@ class Run {
         }
         // Counted and logged once the port has taken all of it.
         framesTaken_ += piece.framesSent;
-        batchPieces_.push_back(std::move(piece));
+        if (batchPieceCount_ == batchPieces_.size()) batchPieces_.emplace_back();
+        std::swap(piece, batchPieces_[batchPieceCount_++]);
         return true;
+    }
+
+    // Whether the next byte is due. The clock is read only when the last reading does not
+    // settle it: at full speed nothing is due later than now, except after a quiet time.
+    bool Due() {
+        if (schedule_.NextDue() <= lastNow_) return true;
+        lastNow_ = Now();
+        return schedule_.NextDue() <= lastNow_;
     }
 
     bool SleepUntilDue() {
@@ -93,13 +102,14 @@ class Run {
         if (!port_.Write(batch_.data(), batch_.size(), summary_.error)) return false;
         summary_.bytesSent += batch_.size();
         batch_.clear();
-        for (const Piece& piece : batchPieces_) {
+        for (std::size_t at = 0; at < batchPieceCount_; ++at) {
+            const Piece& piece = batchPieces_[at];
             summary_.framesSent += piece.framesSent;
             summary_.framesShown += static_cast<std::int64_t>(piece.shown.size());
             if (log_) log_->Write(piece);
         }
-        if (log_ && !batchPieces_.empty()) log_->Flush();
-        batchPieces_.clear();
+        if (log_ && batchPieceCount_ > 0) log_->Flush();
+        batchPieceCount_ = 0;
         schedule_.CatchUp(Now());
         return true;
     }
@@ -109,9 +119,14 @@ class Run {
     FrameLogWriter* log_;
     LineSchedule schedule_;
     TrafficGenerator generator_;
+    Piece piece_;  // the piece being sent
     Bytes batch_;
-    std::vector<Piece> batchPieces_;  // the pieces whose bytes end in `batch_`
-    std::int64_t framesTaken_ = 0;    // frames of the pieces taken from the generator
+    // The first `batchPieceCount_` are the pieces whose bytes end in `batch_`; all of them keep
+    // their storage for later pieces.
+    std::vector<Piece> batchPieces_;
+    std::size_t batchPieceCount_ = 0;
+    std::int64_t framesTaken_ = 0;  // frames of the pieces taken from the generator
+    double lastNow_ = 0;            // the clock's last reading, for Due
     RunSummary summary_;
     Clock::time_point start_ = Clock::now();
 };

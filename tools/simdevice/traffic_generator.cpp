@@ -22,11 +22,10 @@ constexpr std::array<std::uint8_t, 3> kAbsentAddresses = {0x3C, 0x68, 0x27};
 constexpr double kPollPeriodMs = 100;
 constexpr double kEepromWriteCycleMs = 5;
 
-// The longest garbage stretch and huge frame: about 0.9 s of line time, and ten times that; the
-// long frames stay below 64 KiB, the most a receiver needs to hold of one frame.
+// The longest garbage stretch: about 0.9 s of line time, and ten times that. The huge frames
+// carry up to kLongestFrameData data bytes, below 64 KiB, the most a receiver needs to hold.
 constexpr int kGarbageLongest = 20000;
 constexpr int kLongGarbageLongest = 200000;
-constexpr int kLongGarbageLongestFrame = 65000;
 
 // Long enough that a receiver sees a quiet tick even when its ticks run late.
 constexpr double kGarbageQuietMs = 200;
@@ -38,13 +37,13 @@ bool MarkerAt(const std::uint8_t* bytes, std::size_t size, std::size_t at) {
            bytes[at + 2] == kMarker[2];
 }
 
+const Bytes kMarkerBytes(kMarker.begin(), kMarker.end());
+
 Bytes Join(std::initializer_list<Bytes> parts) {
     Bytes joined;
     for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
     return joined;
 }
-
-const Bytes kMarkerBytes(kMarker.begin(), kMarker.end());
 
 }  // namespace
 
@@ -61,10 +60,18 @@ std::optional<Scenario> ScenarioNamed(std::string_view name) {
 
 std::vector<Bytes> FramesShownFor(const std::uint8_t* content, std::size_t size) {
     std::vector<Bytes> frames;
+    FramesShownInto(content, size, frames);
+    return frames;
+}
+
+void FramesShownInto(const std::uint8_t* content, std::size_t size, std::vector<Bytes>& frames) {
+    std::size_t count = 0;
     std::size_t start = 0;
     std::size_t at = 0;
     auto closeFrame = [&](std::size_t end) {
-        if (end > start) frames.emplace_back(content + start, content + end);
+        if (end <= start) return;
+        if (count == frames.size()) frames.emplace_back();
+        frames[count++].assign(content + start, content + end);
     };
     while (at < size) {
         if (MarkerAt(content, size, at)) {
@@ -76,14 +83,21 @@ std::vector<Bytes> FramesShownFor(const std::uint8_t* content, std::size_t size)
         }
     }
     closeFrame(size);
-    return frames;
+    frames.resize(count);
 }
 
 TrafficGenerator::TrafficGenerator(Scenario scenario, std::uint64_t seed)
     : scenario_(scenario), state_(seed) {}
 
 std::optional<Piece> TrafficGenerator::Next() {
-    if (queue_.empty()) {
+    Piece piece;
+    if (!Next(piece)) return std::nullopt;
+    return piece;
+}
+
+bool TrafficGenerator::Next(Piece& piece) {
+    if (next_ == size_) {
+        next_ = size_ = 0;
         switch (scenario_) {
             case Scenario::Realistic:
                 AddRealisticPeriod();
@@ -118,10 +132,9 @@ std::optional<Piece> TrafficGenerator::Next() {
         }
         ++round_;
     }
-    if (queue_.empty()) return std::nullopt;
-    Piece piece = std::move(queue_.front());
-    queue_.pop_front();
-    return piece;
+    if (next_ == size_) return false;
+    std::swap(piece, stretch_[next_++]);
+    return true;
 }
 
 std::uint64_t TrafficGenerator::Random() {
@@ -138,9 +151,13 @@ int TrafficGenerator::RandomIn(int lowest, int highest) {
 }
 
 Bytes TrafficGenerator::RandomBytes(int count) {
-    Bytes bytes(static_cast<std::size_t>(count));
-    for (std::uint8_t& byte : bytes) byte = RandomByte();
+    Bytes bytes;
+    AppendRandomBytes(bytes, count);
     return bytes;
+}
+
+void TrafficGenerator::AppendRandomBytes(Bytes& bytes, int count) {
+    for (int i = 0; i < count; ++i) bytes.push_back(RandomByte());
 }
 
 Bytes TrafficGenerator::RandomBytesWithoutMarker(int count) {
@@ -151,40 +168,61 @@ Bytes TrafficGenerator::RandomBytesWithoutMarker(int count) {
     return bytes;
 }
 
-void TrafficGenerator::Queue(double quietBeforeMs, std::uint8_t address, const Bytes& data) {
-    Piece piece;
+// The caller sets `shown`, which keeps its storage here too.
+Piece& TrafficGenerator::NewPiece(double quietBeforeMs) {
+    if (size_ == stretch_.size()) stretch_.emplace_back();
+    Piece& piece = stretch_[size_++];
     piece.quietBeforeMs = quietBeforeMs;
-    piece.bytes = Join({kMarkerBytes, Bytes{address}, data});
-    piece.framesSent = 1;
-    piece.shown =
-        FramesShownFor(piece.bytes.data() + kMarker.size(), piece.bytes.size() - kMarker.size());
-    queue_.push_back(std::move(piece));
+    piece.bytes.clear();
+    piece.framesSent = 0;
+    return piece;
 }
 
+Bytes& TrafficGenerator::StartFrame(double quietBeforeMs, std::uint8_t address) {
+    Piece& piece = NewPiece(quietBeforeMs);
+    piece.bytes.insert(piece.bytes.end(), kMarker.begin(), kMarker.end());
+    piece.bytes.push_back(address);
+    piece.framesSent = 1;
+    return piece.bytes;
+}
+
+void TrafficGenerator::EndFrame() {
+    Piece& piece = stretch_[size_ - 1];
+    FramesShownInto(piece.bytes.data() + kMarker.size(), piece.bytes.size() - kMarker.size(),
+                    piece.shown);
+}
+
+void TrafficGenerator::Queue(double quietBeforeMs, std::uint8_t address, const Bytes& data) {
+    Bytes& bytes = StartFrame(quietBeforeMs, address);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    EndFrame();
+}
+
+// The address byte is drawn before the data's length and the data.
 void TrafficGenerator::QueueRandomFrame(double quietBeforeMs, int fewestData, int mostData) {
-    const std::uint8_t address = RandomByte();
-    Queue(quietBeforeMs, address, RandomBytes(RandomIn(fewestData, mostData)));
+    Bytes& bytes = StartFrame(quietBeforeMs, RandomByte());
+    AppendRandomBytes(bytes, RandomIn(fewestData, mostData));
+    EndFrame();
 }
 
 void TrafficGenerator::QueueEmptyFrame() {
-    Piece piece;
-    piece.bytes = kMarkerBytes;
+    Piece& piece = NewPiece(0);
+    piece.bytes.assign(kMarker.begin(), kMarker.end());
     piece.framesSent = 1;
-    queue_.push_back(std::move(piece));
+    piece.shown.clear();
 }
 
 void TrafficGenerator::QueueStray(double quietBeforeMs, Bytes bytes) {
-    Piece piece;
-    piece.quietBeforeMs = quietBeforeMs;
+    Piece& piece = NewPiece(quietBeforeMs);
     piece.bytes = std::move(bytes);
-    queue_.push_back(std::move(piece));
+    piece.shown.clear();
 }
 
 // One poll period of the board: the temperature sensor every period, the EEPROM written and read
 // back every tenth, a probe of an absent address every thirtieth. The first period has all.
 void TrafficGenerator::AddRealisticPeriod() {
     double quiet = round_ == 0 ? 0 : std::max(0.0, kPollPeriodMs - periodLineMs_);
-    const std::size_t first = queue_.size();
+    const std::size_t first = size_;
     auto frame = [&](std::uint8_t address, const Bytes& data) {
         Queue(quiet, address, data);
         quiet = 0;
@@ -211,14 +249,17 @@ void TrafficGenerator::AddRealisticPeriod() {
     }
 
     periodLineMs_ = 0;
-    for (std::size_t at = first; at < queue_.size(); ++at) {
-        if (at != first) periodLineMs_ += queue_[at].quietBeforeMs;
-        periodLineMs_ += LineSeconds(queue_[at].bytes.size()) * 1000.0;
+    for (std::size_t at = first; at < size_; ++at) {
+        if (at != first) periodLineMs_ += stretch_[at].quietBeforeMs;
+        periodLineMs_ += LineSeconds(stretch_[at].bytes.size()) * 1000.0;
     }
 }
 
 void TrafficGenerator::AddSmallestFrames() {
-    for (int i = 0; i < 64; ++i) Queue(0, RandomByte(), {});
+    for (int i = 0; i < 64; ++i) {
+        StartFrame(0, RandomByte());
+        EndFrame();
+    }
 }
 
 void TrafficGenerator::AddBurst() {
@@ -270,23 +311,20 @@ void TrafficGenerator::AddBackToBackRun() {
 // The frame scanner's worked example: the first read ends inside a marker, the second completes
 // it, and the quiet end flushes the last frame.
 void TrafficGenerator::AddWorkedExample() {
-    Piece first;
+    Piece& first = NewPiece(0);
     first.bytes = {0x78, 0x48, 0x44, 0x52, 0xA0, 0x01, 0x02, 0x48, 0x44};
     first.framesSent = 1;
     first.shown = {{0xA0, 0x01, 0x02}};
-    Piece second;
-    second.quietBeforeMs = kWorkedExamplePauseMs;
+    Piece& second = NewPiece(kWorkedExamplePauseMs);
     second.bytes = {0x52, 0xA1, 0x05};
     second.framesSent = 1;
     second.shown = {{0xA1, 0x05}};
-    queue_.push_back(std::move(first));
-    queue_.push_back(std::move(second));
 }
 
 // After a quiet time (which ends the frame before), a long run of bytes without any marker,
 // which no frame owns, then a few frames, some of them huge.
 void TrafficGenerator::AddGarbageStretch(int longest) {
-    const int longestFrame = std::min(longest, kLongGarbageLongestFrame);
+    const int longestFrame = std::min(longest, kLongestFrameData);
     QueueStray(round_ == 0 ? 0 : kGarbageQuietMs,
                RandomBytesWithoutMarker(RandomIn(longest / 10, longest)));
     const int frames = RandomIn(1, 4);

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -37,6 +36,9 @@ inline constexpr std::array<Scenario, 10> kAllScenarios = {
     Scenario::Mixed,     Scenario::LongGarbage,
 };
 
+// The most data bytes one frame carries, so that a frame stays below 64 KiB.
+inline constexpr int kLongestFrameData = 65000;
+
 std::string_view NameOf(Scenario scenario);
 std::optional<Scenario> ScenarioNamed(std::string_view name);
 
@@ -51,6 +53,8 @@ struct Piece {
 // The frames a receiver shows for the bytes that follow one marker: "HDR" inside them splits
 // them, and empty parts (markers back to back) are not shown.
 std::vector<Bytes> FramesShownFor(const std::uint8_t* content, std::size_t size);
+// The same into `frames`, whose storage is reused.
+void FramesShownInto(const std::uint8_t* content, std::size_t size, std::vector<Bytes>& frames);
 
 // Produces a scenario's pieces one at a time, the same for the same seed on every platform.
 // Every scenario but the worked example goes on for ever.
@@ -60,6 +64,10 @@ class TrafficGenerator {
 
     // The next piece, or nothing when the scenario has ended.
     std::optional<Piece> Next();
+    // The next piece into `piece`, false when the scenario has ended. The generator keeps the
+    // storage `piece` had for a later piece, so that a caller handing the same pieces back
+    // runs without allocating.
+    bool Next(Piece& piece);
 
   private:
     // The deterministic pseudo-random numbers (splitmix64) behind every choice.
@@ -68,7 +76,14 @@ class TrafficGenerator {
     std::uint8_t RandomByte() { return static_cast<std::uint8_t>(Random()); }
     Bytes RandomBytes(int count);
     Bytes RandomBytesWithoutMarker(int count);
+    void AppendRandomBytes(Bytes& bytes, int count);
 
+    // A piece at the end of the stretch, emptied but with the storage it had.
+    Piece& NewPiece(double quietBeforeMs);
+    // A piece holding a marker and `address`; the caller appends the data and then calls
+    // EndFrame, which works out what a receiver shows for it.
+    Bytes& StartFrame(double quietBeforeMs, std::uint8_t address);
+    void EndFrame();
     void Queue(double quietBeforeMs, std::uint8_t address, const Bytes& data);
     // A frame to a random address byte with fewestData to mostData random data bytes.
     void QueueRandomFrame(double quietBeforeMs, int fewestData, int mostData);
@@ -89,7 +104,11 @@ class TrafficGenerator {
 
     Scenario scenario_;
     std::uint64_t state_;
-    std::deque<Piece> queue_;
+    // The pieces of the stretch being handed out: [next_, size_) are still to come. The
+    // elements beyond keep their storage for the next stretch.
+    std::vector<Piece> stretch_;
+    std::size_t next_ = 0;
+    std::size_t size_ = 0;
     std::uint64_t round_ = 0;  // stretches added so far
     double periodLineMs_ = 0;  // line time of the realistic period being built
     int temperatureHalfDegrees_ = 50;

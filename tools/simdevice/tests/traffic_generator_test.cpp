@@ -110,6 +110,24 @@ TEST(TrafficGeneratorTest, SameSeedGivesTheSameTrafficAndOtherSeedsOther) {
     }
 }
 
+// A caller that hands the same piece back every time (as the sender does, to run without
+// allocating) gets the very pieces a fresh one gets: nothing of an earlier piece stays behind.
+TEST(TrafficGeneratorTest, PiecesHandedBackGiveTheSameTraffic) {
+    for (Scenario scenario : kAllScenarios) {
+        const int frames = scenario == Scenario::LongGarbage ? 40 : 400;
+        const Traffic fresh = GenerateTraffic(scenario, 11, frames);
+        TrafficGenerator generator(scenario, 11);
+        Piece piece;
+        for (const Piece& expected : fresh.pieces) {
+            ASSERT_TRUE(generator.Next(piece)) << NameOf(scenario);
+            EXPECT_EQ(piece.quietBeforeMs, expected.quietBeforeMs) << NameOf(scenario);
+            EXPECT_EQ(piece.bytes, expected.bytes) << NameOf(scenario);
+            EXPECT_EQ(piece.framesSent, expected.framesSent) << NameOf(scenario);
+            EXPECT_EQ(piece.shown, expected.shown) << NameOf(scenario);
+        }
+    }
+}
+
 TEST(TrafficGeneratorTest, CountIsTheNumberOfMarkersSent) {
     for (Scenario scenario : kAllScenarios) {
         if (scenario == Scenario::WorkedExample) continue;
