@@ -2,6 +2,7 @@
 // tested and measured without hardware. See UsageText() for the command line.
 
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -31,10 +32,25 @@ void CatchInterrupts() {
 #endif
 }
 
+// The options that shape what is sent and how; those left out were not given.
 std::string Heading(const Options& options) {
-    return "simdevice scenario=" + std::string(NameOf(options.scenario)) +
-           " seed=" + std::to_string(options.seed) +
-           " rate=" + (options.rate == Rate::Line ? "line" : "max");
+    std::string heading = "simdevice scenario=" + std::string(NameOf(options.scenario)) +
+                          " seed=" + std::to_string(options.seed) +
+                          " rate=" + (options.rate == Rate::Line ? "line" : "max");
+    if (!options.longFrameData.empty()) {
+        heading += " data-bytes=";
+        for (std::size_t at = 0; at < options.longFrameData.size(); ++at) {
+            if (at > 0) heading += ',';
+            heading += std::to_string(options.longFrameData[at]);
+        }
+    }
+    if (options.bridge) {
+        char holdMs[32];
+        std::snprintf(holdMs, sizeof holdMs, "%g", options.bridge->holdMs);
+        heading += " bridge-packet=" + std::to_string(options.bridge->packetBytes) +
+                   " bridge-hold=" + holdMs;
+    }
+    return heading;
 }
 
 // Waits for a reader, the Enter key and the delay, as the options ask; false if stopped.

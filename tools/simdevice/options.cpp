@@ -9,6 +9,9 @@
 namespace veskar::simdevice {
 namespace {
 
+// High-speed bridges have packets of 512 bytes; nothing has more than this.
+constexpr std::int64_t kLargestBridgePacket = 4096;
+
 std::optional<std::int64_t> WholeNumber(const std::string& text) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -21,6 +24,26 @@ std::optional<double> Number(const std::string& text) {
     const double value = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !std::isfinite(value) || value < 0) return std::nullopt;
     return value;
+}
+
+// "64,200": whole numbers of 0 to kLongestFrameData, separated by commas.
+std::optional<std::vector<int>> DataLengths(const std::string& text) {
+    std::vector<int> lengths;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const auto length = WholeNumber(text.substr(start, comma - start));
+        if (!length || *length > kLongestFrameData) return std::nullopt;
+        lengths.push_back(static_cast<int>(*length));
+        if (comma == std::string::npos) return lengths;
+        start = comma + 1;
+    }
+}
+
+// The bridge's settings, FTDI's defaults until an option changes them.
+BridgeSettings& Bridge(Options& options) {
+    if (!options.bridge) options.bridge.emplace();
+    return *options.bridge;
 }
 
 std::string ScenarioList() {
@@ -42,6 +65,9 @@ std::string Conflicts(const Options& options) {
         return "--link names our own pseudo-terminal; it does not go with --port";
     }
 #endif
+    if (!options.longFrameData.empty() && options.scenario != Scenario::LongThenQuiet) {
+        return "--data-bytes goes with --scenario long-then-quiet";
+    }
     if (options.count && *options.count == 0) return "--count must be at least 1";
     if (options.durationSeconds && *options.durationSeconds <= 0) {
         return "--duration must be more than 0";
@@ -101,6 +127,33 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
              options.delayMs = *ms;
              return {};
          }},
+        {"--data-bytes",
+         [&](const std::string& v) -> std::string {
+             const auto lengths = DataLengths(v);
+             if (!lengths) {
+                 return "bad --data-bytes " + v + " (whole numbers of 0 to " +
+                        std::to_string(kLongestFrameData) + ", separated by commas)";
+             }
+             options.longFrameData = *lengths;
+             return {};
+         }},
+        {"--bridge-packet",
+         [&](const std::string& v) -> std::string {
+             const auto bytes = WholeNumber(v);
+             if (!bytes || *bytes < 1 || *bytes > kLargestBridgePacket) {
+                 return "bad --bridge-packet " + v + " (1 to " +
+                        std::to_string(kLargestBridgePacket) + " bytes)";
+             }
+             Bridge(options).packetBytes = static_cast<std::size_t>(*bytes);
+             return {};
+         }},
+        {"--bridge-hold",
+         [&](const std::string& v) -> std::string {
+             const auto ms = Number(v);
+             if (!ms) return "bad --bridge-hold " + v;
+             Bridge(options).holdMs = *ms;
+             return {};
+         }},
         {"--log", [&](const std::string& v) -> std::string { return (options.logPath = v, ""); }},
         {"--port", [&](const std::string& v) -> std::string { return (options.portPath = v, ""); }},
         {"--link", [&](const std::string& v) -> std::string { return (options.linkPath = v, ""); }},
@@ -110,6 +163,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         {"--wait-open", [&] { options.waitForReader = true; }},
         {"--no-wait", [&] { options.waitForReader = false; }},
         {"--wait-enter", [&] { options.waitForEnter = true; }},
+        {"--bridge", [&] { Bridge(options); }},
     };
 
     for (std::size_t at = 0; at < args.size(); ++at) {
@@ -165,10 +219,22 @@ std::string UsageText() {
            "                     mixed: frames with 1 to 32 data bytes\n"
            "                     long-garbage: garbage with runs of up to 200000 bytes (9 s at\n"
            "                       the line rate) and frames of up to 65000 bytes\n"
+           "                     long-then-quiet: EEPROM reads (address byte A1) with the data\n"
+           "                       bytes of --data-bytes, each followed by 100 ms of silence\n"
+           "  --data-bytes LIST  the data bytes of long-then-quiet's frames, taken in turn, e.g.\n"
+           "                     64 or 64,200 (the default); 0 to 65000 each\n"
            "  --seed N           seed of the scenario's random choices (default 1)\n"
            "  --rate line|max    line: 23040 bytes/s, the rate of 230400 baud (default);\n"
            "                     max: as fast as the port takes them. Both keep the scenario's\n"
            "                     quiet times.\n"
+           "  --bridge           deliver the bytes as a USB-serial bridge does: in packets of 62\n"
+           "                     bytes, a packet that is not full held until its first byte has\n"
+           "                     waited 16 ms (a full-speed FTDI bridge with its default latency\n"
+           "                     timer); so the end of a frame longer than a packet that is\n"
+           "                     followed by silence arrives 16 ms after the rest\n"
+           "  --bridge-packet N  packets of N bytes (1 to 4096); implies --bridge\n"
+           "  --bridge-hold MS   hold a packet that is not full for MS milliseconds (the bridge's\n"
+           "                     latency timer); implies --bridge\n"
            "  --count N          stop after N frames sent (markers; empty frames count)\n"
            "  --duration S       stop after S seconds\n"
            "                     (neither: run until interrupted)\n"

@@ -9,15 +9,18 @@
 
 #include "tools/simdevice/line_schedule.h"
 #include "tools/simdevice/traffic_generator.h"
+#include "tools/simdevice/usb_bridge.h"
 
 namespace veskar::simdevice {
 
 struct Options {
     Scenario scenario = Scenario::Realistic;
     std::uint64_t seed = 1;
+    std::vector<int> longFrameData;  // long-then-quiet's data bytes, in turn; empty: the default
     Rate rate = Rate::Line;
     std::optional<std::int64_t> count;  // frames sent (markers), empty frames included
     std::optional<double> durationSeconds;
+    std::optional<BridgeSettings> bridge;  // deliver the bytes as a USB-serial bridge does
     double quietEndMs = 200;
     double delayMs = 0;
     bool waitForEnter = false;

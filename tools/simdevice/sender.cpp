@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <thread>
 
 #include "tools/simdevice/line_schedule.h"
 #include "tools/simdevice/traffic_generator.h"
+#include "tools/simdevice/usb_bridge.h"
 
 namespace veskar::simdevice {
 namespace {
@@ -33,12 +35,15 @@ class Run {
           port_(port),
           log_(log),
           schedule_(options.rate),
-          generator_(options.scenario, options.seed) {}
+          generator_(options.scenario, options.seed, options.longFrameData) {
+        if (options.bridge) bridge_.emplace(*options.bridge);
+    }
 
     RunSummary Go() {
         bool sending = true;
         while (sending && !Finished()) sending = generator_.Next(piece_) && Send(piece_);
-        if (summary_.error.empty() && !gStopRequested && Flush()) {
+        if (summary_.error.empty() && !gStopRequested && Flush() &&
+            ReleaseHeldBefore(std::numeric_limits<double>::infinity())) {
             summary_.unread = !port_.Drain(kEndDrainPatienceSeconds);
             summary_.elapsedSeconds = Now();
             SleepUnlessStopped(options_.quietEndMs);
@@ -79,8 +84,10 @@ class Run {
         }
         // Counted and logged once the port has taken all of it.
         framesTaken_ += piece.framesSent;
-        if (batchPieceCount_ == batchPieces_.size()) batchPieces_.emplace_back();
-        std::swap(piece, batchPieces_[batchPieceCount_++]);
+        if (pendingCount_ == pending_.size()) pending_.emplace_back();
+        Pending& pending = pending_[pendingCount_++];
+        std::swap(piece, pending.piece);
+        pending.end = batch_.size();
         return true;
     }
 
@@ -94,24 +101,57 @@ class Run {
 
     bool SleepUntilDue() {
         const double wake = std::max(schedule_.NextDue(), Now() + kMinSleepSeconds);
-        return SleepUnlessStopped((wake - Now()) * 1000.0);
+        return ReleaseHeldBefore(wake) && SleepUnlessStopped((wake - Now()) * 1000.0);
     }
 
+    // With a bridge, the bytes it holds leave on their own time, also while the line is quiet.
+    bool ReleaseHeldBefore(double time) {
+        while (bridge_ && bridge_->Held() > 0 && bridge_->TailDue() < time) {
+            if (!SleepUnlessStopped((bridge_->TailDue() - Now()) * 1000.0) || !Flush()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Writes the batch, or as much of it as the bridge lets through.
     bool Flush() {
         if (batch_.empty()) return true;
-        if (!port_.Write(batch_.data(), batch_.size(), summary_.error)) return false;
-        summary_.bytesSent += batch_.size();
-        batch_.clear();
-        for (std::size_t at = 0; at < batchPieceCount_; ++at) {
-            const Piece& piece = batchPieces_[at];
+        const std::size_t leaving = Leaving();
+        if (leaving > 0) {
+            if (!port_.Write(batch_.data(), leaving, summary_.error)) return false;
+            summary_.bytesSent += leaving;
+            batch_.erase(batch_.begin(), batch_.begin() + static_cast<std::ptrdiff_t>(leaving));
+            CountAndLogWritten(leaving);
+        }
+        schedule_.CatchUp(Now());
+        return true;
+    }
+
+    std::size_t Leaving() {
+        if (!bridge_) return batch_.size();
+        const double now = Now();
+        // The bridge holds the oldest bytes of the batch; the rest are new to it.
+        bridge_->Take(batch_.size() - bridge_->Held(), now);
+        return bridge_->Release(now);
+    }
+
+    // The pieces whose last byte was among the `written` first bytes of the batch are counted
+    // and logged; the others move up.
+    void CountAndLogWritten(std::size_t written) {
+        std::size_t done = 0;
+        for (; done < pendingCount_ && pending_[done].end <= written; ++done) {
+            const Piece& piece = pending_[done].piece;
             summary_.framesSent += piece.framesSent;
             summary_.framesShown += static_cast<std::int64_t>(piece.shown.size());
             if (log_) log_->Write(piece);
         }
-        if (log_ && batchPieceCount_ > 0) log_->Flush();
-        batchPieceCount_ = 0;
-        schedule_.CatchUp(Now());
-        return true;
+        if (log_ && done > 0) log_->Flush();
+        for (std::size_t at = done; at < pendingCount_; ++at) {
+            pending_[at].end -= written;
+            std::swap(pending_[at - done], pending_[at]);
+        }
+        pendingCount_ -= done;
     }
 
     const Options& options_;
@@ -119,12 +159,18 @@ class Run {
     FrameLogWriter* log_;
     LineSchedule schedule_;
     TrafficGenerator generator_;
+    std::optional<UsbBridge> bridge_;
     Piece piece_;  // the piece being sent
     Bytes batch_;
-    // The first `batchPieceCount_` are the pieces whose bytes end in `batch_`; all of them keep
+    // A piece whose bytes are in the batch, up to `end`.
+    struct Pending {
+        Piece piece;
+        std::size_t end = 0;
+    };
+    // The first `pendingCount_` are the pieces not yet written whole, in order; all of them keep
     // their storage for later pieces.
-    std::vector<Piece> batchPieces_;
-    std::size_t batchPieceCount_ = 0;
+    std::vector<Pending> pending_;
+    std::size_t pendingCount_ = 0;
     std::int64_t framesTaken_ = 0;  // frames of the pieces taken from the generator
     double lastNow_ = 0;            // the clock's last reading, for Due
     RunSummary summary_;

@@ -9,8 +9,8 @@ namespace veskar::simdevice {
 namespace {
 
 constexpr std::array<std::string_view, kAllScenarios.size()> kNames = {
-    "realistic",    "smallest",       "bursts",  "stray", "hdr-in-data",
-    "back-to-back", "worked-example", "garbage", "mixed", "long-garbage",
+    "realistic",      "smallest", "bursts", "stray",        "hdr-in-data",     "back-to-back",
+    "worked-example", "garbage",  "mixed",  "long-garbage", "long-then-quiet",
 };
 
 // The board of the realistic scenario.
@@ -86,8 +86,11 @@ void FramesShownInto(const std::uint8_t* content, std::size_t size, std::vector<
     frames.resize(count);
 }
 
-TrafficGenerator::TrafficGenerator(Scenario scenario, std::uint64_t seed)
-    : scenario_(scenario), state_(seed) {}
+TrafficGenerator::TrafficGenerator(Scenario scenario, std::uint64_t seed,
+                                   std::vector<int> longFrameData)
+    : scenario_(scenario),
+      state_(seed),
+      longFrameData_(longFrameData.empty() ? kDefaultLongFrameData : std::move(longFrameData)) {}
 
 std::optional<Piece> TrafficGenerator::Next() {
     Piece piece;
@@ -128,6 +131,9 @@ bool TrafficGenerator::Next(Piece& piece) {
                 break;
             case Scenario::Mixed:
                 AddMixedFrames();
+                break;
+            case Scenario::LongThenQuiet:
+                AddLongFrameThenQuiet();
                 break;
         }
         ++round_;
@@ -336,9 +342,17 @@ void TrafficGenerator::AddGarbageStretch(int longest) {
     }
 }
 
-Traffic GenerateTraffic(Scenario scenario, std::uint64_t seed, std::int64_t frameCount) {
+// An EEPROM read of a page or more, then silence, in which a USB bridge's timer hands on the end
+// of the frame on its own, after the rest.
+void TrafficGenerator::AddLongFrameThenQuiet() {
+    const int data = longFrameData_[round_ % longFrameData_.size()];
+    Queue(round_ == 0 ? 0 : kLongThenQuietGapMs, kEepromRead, RandomBytesWithoutMarker(data));
+}
+
+Traffic GenerateTraffic(Scenario scenario, std::uint64_t seed, std::int64_t frameCount,
+                        const std::vector<int>& longFrameData) {
     Traffic traffic;
-    TrafficGenerator generator(scenario, seed);
+    TrafficGenerator generator(scenario, seed, longFrameData);
     while (traffic.framesSent < frameCount) {
         std::optional<Piece> piece = generator.Next();
         if (!piece) break;

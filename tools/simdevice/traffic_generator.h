@@ -28,16 +28,23 @@ enum class Scenario {
     Garbage,        // long stretches of bytes without a marker, and huge frames
     Mixed,          // frames with 1 to 32 data bytes
     LongGarbage,    // garbage ten times as long: seconds without a marker, frames near 64 KiB
+    LongThenQuiet,  // long reads, each followed by silence: what a USB bridge's timer cuts
 };
 
-inline constexpr std::array<Scenario, 10> kAllScenarios = {
+inline constexpr std::array<Scenario, 11> kAllScenarios = {
     Scenario::Realistic, Scenario::Smallest,    Scenario::Bursts,        Scenario::Stray,
     Scenario::HdrInData, Scenario::BackToBack,  Scenario::WorkedExample, Scenario::Garbage,
-    Scenario::Mixed,     Scenario::LongGarbage,
+    Scenario::Mixed,     Scenario::LongGarbage, Scenario::LongThenQuiet,
 };
 
 // The most data bytes one frame carries, so that a frame stays below 64 KiB.
 inline constexpr int kLongestFrameData = 65000;
+// The data bytes of long-then-quiet's frames, taken in turn: an EEPROM page read of 64 bytes
+// (one full-speed USB packet and a few bytes more) and a longer one of 200.
+inline const std::vector<int> kDefaultLongFrameData = {64, 200};
+// The silence after each of long-then-quiet's frames: longer than a USB bridge's usual hold
+// (16 ms) and a receiver's tick together.
+inline constexpr double kLongThenQuietGapMs = 100;
 
 std::string_view NameOf(Scenario scenario);
 std::optional<Scenario> ScenarioNamed(std::string_view name);
@@ -60,7 +67,10 @@ void FramesShownInto(const std::uint8_t* content, std::size_t size, std::vector<
 // Every scenario but the worked example goes on for ever.
 class TrafficGenerator {
   public:
-    TrafficGenerator(Scenario scenario, std::uint64_t seed);
+    // `longFrameData`: the data bytes of long-then-quiet's frames, in turn (each 0 to
+    // kLongestFrameData; none: kDefaultLongFrameData); the other scenarios ignore it.
+    TrafficGenerator(Scenario scenario, std::uint64_t seed,
+                     std::vector<int> longFrameData = kDefaultLongFrameData);
 
     // The next piece, or nothing when the scenario has ended.
     std::optional<Piece> Next();
@@ -101,9 +111,11 @@ class TrafficGenerator {
     void AddWorkedExample();
     // `longest`: the longest stretch and the longest huge frame, in bytes.
     void AddGarbageStretch(int longest);
+    void AddLongFrameThenQuiet();
 
     Scenario scenario_;
     std::uint64_t state_;
+    std::vector<int> longFrameData_;
     // The pieces of the stretch being handed out: [next_, size_) are still to come. The
     // elements beyond keep their storage for the next stretch.
     std::vector<Piece> stretch_;
@@ -122,6 +134,7 @@ struct Traffic {
     std::vector<Bytes> shown;
     std::int64_t framesSent = 0;
 };
-Traffic GenerateTraffic(Scenario scenario, std::uint64_t seed, std::int64_t frameCount);
+Traffic GenerateTraffic(Scenario scenario, std::uint64_t seed, std::int64_t frameCount,
+                        const std::vector<int>& longFrameData = kDefaultLongFrameData);
 
 }  // namespace veskar::simdevice

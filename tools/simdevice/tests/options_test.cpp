@@ -41,6 +41,39 @@ TEST(OptionsTest, ReadsEveryOption) {
     EXPECT_TRUE(options.waitForEnter);
 }
 
+// --bridge alone is a full-speed FTDI bridge with its default latency timer; either setting
+// alone implies the bridge.
+TEST(OptionsTest, BridgeTakesFtdisDefaultsUnlessTold) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::size_t> packetBytes;  // nothing: no bridge
+        double holdMs;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, 0},
+        {{"--bridge"}, 62, 16},
+        {{"--bridge-hold", "30"}, 62, 30},
+        {{"--bridge-packet", "8", "--bridge", "--bridge-hold", "0.5"}, 8, 0.5},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = ParseOptions(c.args);
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        const auto& bridge = parsed.options->bridge;
+        ASSERT_EQ(bridge.has_value(), c.packetBytes.has_value());
+        if (!bridge) continue;
+        EXPECT_EQ(bridge->packetBytes, *c.packetBytes);
+        EXPECT_EQ(bridge->holdMs, c.holdMs);
+    }
+}
+
+TEST(OptionsTest, LongThenQuietTakesTheDataBytesOfItsFrames) {
+    const ParsedOptions parsed =
+        ParseOptions({"--data-bytes", "0,64,65000", "--scenario", "long-then-quiet"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->longFrameData, (std::vector<int>{0, 64, 65000}));
+    EXPECT_TRUE(ParseOptions({"--scenario", "long-then-quiet"}).options->longFrameData.empty());
+}
+
 TEST(OptionsTest, EveryScenarioHasItsName) {
     for (Scenario scenario : kAllScenarios) {
         const ParsedOptions parsed = ParseOptions({"--scenario", std::string(NameOf(scenario))});
@@ -65,6 +98,13 @@ TEST(OptionsTest, UsageErrorsSayWhatIsWrong) {
         {{"--duration", "0"}, "--duration must be more than 0"},
         {{"--quiet-end", "soon"}, "bad --quiet-end"},
         {{"--port", "/dev/pts/3", "--link", "com2"}, "does not go with --port"},
+        {{"--bridge-packet", "0"}, "bad --bridge-packet 0 (1 to 4096 bytes)"},
+        {{"--bridge-packet", "4097"}, "bad --bridge-packet"},
+        {{"--bridge-hold", "-1"}, "bad --bridge-hold"},
+        {{"--scenario", "long-then-quiet", "--data-bytes", "64,x"}, "bad --data-bytes 64,x"},
+        {{"--scenario", "long-then-quiet", "--data-bytes", "65001"}, "0 to 65000"},
+        {{"--scenario", "long-then-quiet", "--data-bytes", "64,,200"}, "bad --data-bytes"},
+        {{"--data-bytes", "64"}, "--data-bytes goes with --scenario long-then-quiet"},
         {{"--verbose"}, "unknown option --verbose"},
     };
     for (const Case& c : cases) {

@@ -99,6 +99,7 @@ class Device {
 
 struct Received {
     Bytes bytes;
+    std::vector<double> arrivals;  // of each byte: seconds from opening the far end to its read
     std::vector<Bytes> shown;      // cut by the project's scanner as the reads came
     double openToLastSeconds = 0;  // from opening the far end to the last byte
 };
@@ -125,6 +126,8 @@ Received ReadUntilClosed(const std::string& path, int quietMs = 100) {
         if (n > 0) {
             last = Clock::now();
             received.bytes.insert(received.bytes.end(), chunk, chunk + n);
+            received.arrivals.insert(received.arrivals.end(), static_cast<std::size_t>(n),
+                                     std::chrono::duration<double>(last - opened).count());
             cut.Tick(chunk, static_cast<std::size_t>(n));
         } else if (n == 0 || errno != EAGAIN) {
             break;  // the device closed its end
@@ -229,6 +232,52 @@ TEST_F(SimdeviceRunTest, LinkPointsAtTheFarEndUntilTheEnd) {
     EXPECT_EQ(device.Wait(), 0);
     struct stat gone {};
     EXPECT_NE(lstat(link.c_str(), &gone), 0);
+}
+
+// A USB bridge's hold, through a real pseudo-terminal: each 68-byte frame (marker, address byte,
+// 64 data bytes) comes as a packet of 62 bytes and then, about the hold time later and before the
+// next frame, its last 6 bytes. The hold is long beside the delays of a busy machine.
+TEST_F(SimdeviceRunTest, BridgeHandsOnTheTailOfALongFrameAfterItsHold) {
+    constexpr double kHoldMs = 50;
+    constexpr std::size_t kFrameBytes = 68, kPacketBytes = 62;
+    const std::string log = TempPath("bridge.log");
+    Device device({"--scenario", "long-then-quiet", "--data-bytes", "64", "--count", "3",
+                   "--bridge", "--bridge-hold", "50", "--quiet-end", "20", "--log", log});
+    const Received received = ReadUntilClosed(device.FirstLine());
+    ASSERT_EQ(device.Wait(), 0);
+
+    const Traffic traffic = GenerateTraffic(Scenario::LongThenQuiet, 1, 3, {64});
+    ASSERT_EQ(received.bytes, traffic.stream);
+    EXPECT_EQ(ReadFrameLog(log), traffic.shown);
+    const auto msBetween = [&](std::size_t first, std::size_t second) {
+        return (received.arrivals[second] - received.arrivals[first]) * 1000.0;
+    };
+    for (std::size_t start = 0; start < received.bytes.size(); start += kFrameBytes) {
+        SCOPED_TRACE("frame at byte " + std::to_string(start));
+        const std::size_t packetEnd = start + kPacketBytes - 1, tail = start + kPacketBytes;
+        EXPECT_LT(msBetween(start, packetEnd), kHoldMs / 2);
+        EXPECT_GE(msBetween(packetEnd, tail), kHoldMs - 15);
+        EXPECT_EQ(msBetween(tail, start + kFrameBytes - 1), 0) << "the tail in one read";
+        if (start + kFrameBytes < received.bytes.size()) {
+            EXPECT_GT(msBetween(tail, start + kFrameBytes), 0) << "the tail before the next frame";
+        }
+    }
+}
+
+// Whatever the bridge holds leaves by the end, and a frame is logged once all of it has left.
+TEST_F(SimdeviceRunTest, BridgeDeliversEveryByteAndLogsEveryFrame) {
+    const std::string path = TempPath("bridged.bin");
+    const std::string log = TempPath("bridged.log");
+    std::ofstream(path).close();
+    Device device({"--port", path, "--scenario", "garbage", "--seed", "5", "--count", "12",
+                   "--rate", "max", "--bridge-packet", "7", "--bridge-hold", "1", "--quiet-end",
+                   "0", "--log", log});
+    ASSERT_EQ(device.Wait(), 0);
+    std::ifstream file(path, std::ios::binary);
+    const Bytes written{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const Traffic traffic = GenerateTraffic(Scenario::Garbage, 5, 12);
+    EXPECT_EQ(written, traffic.stream);
+    EXPECT_EQ(ReadFrameLog(log), traffic.shown);
 }
 
 // --port writes to whatever exists at the path; a plain file keeps the whole stream.

@@ -258,6 +258,33 @@ TEST(TrafficGeneratorTest, RealisticTrafficIsTheBoardsTransactions) {
     }
 }
 
+// EEPROM reads of the data lengths asked for, in turn, each whole in one frame and each but the
+// first after a silence that outlasts a bridge's hold and a receiver's tick.
+TEST(TrafficGeneratorTest, LongThenQuietIsLongReadsEachFollowedBySilence) {
+    struct Case {
+        std::vector<int> data;
+        std::vector<std::size_t> lengths;  // Len of the frames shown, in turn
+    };
+    const Case cases[] = {
+        {{}, {65, 201, 65, 201, 65}},  // the default: 64 and 200 data bytes
+        {{64}, {65, 65, 65}},
+        {{0, 300, 61}, {1, 301, 62, 1}},
+    };
+    for (const Case& c : cases) {
+        const auto frames = static_cast<std::int64_t>(c.lengths.size());
+        const Traffic traffic = GenerateTraffic(Scenario::LongThenQuiet, 2, frames, c.data);
+        ASSERT_EQ(traffic.pieces.size(), c.lengths.size());
+        for (std::size_t at = 0; at < c.lengths.size(); ++at) {
+            const Piece& piece = traffic.pieces[at];
+            EXPECT_EQ(piece.quietBeforeMs, at == 0 ? 0 : kLongThenQuietGapMs);
+            ASSERT_EQ(piece.shown.size(), 1u);
+            EXPECT_EQ(piece.shown[0].size(), c.lengths[at]);
+            EXPECT_EQ(piece.shown[0], ContentOf(piece));
+            EXPECT_EQ(piece.shown[0][0], 0xA1);
+        }
+    }
+}
+
 struct GarbageCase {
     Scenario scenario;
     std::size_t shortestStretch;
