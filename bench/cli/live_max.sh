@@ -2,9 +2,11 @@
 # Live throughput at full speed: the simulated device sends the smallest frames (4 bytes) as fast
 # as a pseudo-terminal takes them, and veskar-cli monitors that port into a file, once per output
 # format. Every frame written is checked against the device's frame log (Seq from 1 without a
-# gap, Len and bytes equal), and the figures are printed: frames per second as a multiple of the
-# line maximum (5760 frames/s), veskar-cli's CPU time per frame, its peak and sampled memory.
-# A first run into `cat` shows what the device and the pseudo-terminal manage without veskar-cli.
+# gap, Len and bytes equal), and the figures are printed: frames per second end to end (from
+# veskar-cli's start until it has written the last frame and ended) as a multiple of the line
+# maximum (5760 frames/s), how fast its reader emptied the pseudo-terminal, veskar-cli's CPU time
+# per frame, its peak and sampled memory. A first run into `cat` shows what the device and the
+# pseudo-terminal manage without veskar-cli.
 #
 # usage: bench/cli/live_max.sh [--frames N] [--formats "xls pcap"] [--quiet-ms MS] [--out DIR]
 #                              [--keep]
@@ -12,8 +14,8 @@
 #   --quiet-ms MS  veskar-cli's quiet time (default 1000, see below; veskar-cli's own is 10)
 #   --out DIR      where the logs and outputs go (default build/bench/cli-bench/live_max)
 #   --keep         keep the device logs and outputs (several hundred MB) after the run
-# The quiet time: a pseudo-terminal hands a 4096-byte write to its reader as 4095 bytes and then
-# the rest, so reads end inside frames; on a busy machine the rest can come 10-30 ms later, while
+# The quiet time: a pseudo-terminal hands its reader at most 4095 bytes a read, so reads end
+# inside frames; on a busy machine the rest can come 10-30 ms later, while
 # veskar-cli's reader waits in poll. That is a quiet line inside a frame, and veskar-cli closes
 # the frame there. The smallest scenario has no quiet times at all, so the runs here use a quiet
 # time that such delays do not reach; --quiet-ms 10 shows how often they cut a frame.
@@ -33,17 +35,19 @@ while [ $# -gt 0 ]; do
         --quiet-ms) quiet_ms=$2; shift 2 ;;
         --out) out=$2; shift 2 ;;
         --keep) keep=1; shift ;;
-        *) sed -n '2,20p' "$0" >&2; exit 2 ;;
+        *) sed -n '2,21p' "$0" >&2; exit 2 ;;
     esac
 done
 require_programs
 mkdir -p "$out"
 
 # start_device DIR: the device on a new pseudo-terminal linked as DIR/pty, run under the meter.
+# It closes the pseudo-terminal once the reader has taken every byte: that ends veskar-cli as soon
+# as it has written what it read (it flushes the last frame on the hang-up).
 start_device() {
     rm -f "$1/pty"
     start_child "$TOOL" measure "$1/device.rep" -- "$SIMDEVICE" --scenario smallest --rate max \
-        --count "$frames" --link "$1/pty" --log "$1/device.log" --quiet-end 200 \
+        --count "$frames" --link "$1/pty" --log "$1/device.log" --quiet-end 0 \
         >/dev/null 2>"$1/device.err"
     device=${children[-1]}
     wait_for_path "$1/pty" 10
@@ -56,13 +60,16 @@ wait_for_device() {
     machine_busy=$(busy_share "$ticks_before" "$(machine_ticks)")
 }
 
-device_rate_text() { # device_rate_text DIR
-    local sent seconds
+rate_text() { # rate_text SECONDS: the frames of a run in that time, as a rate
+    echo "$frames frames in $1 s = $(fmt %.2f "$frames / $1 / 1e6") M frames/s =" \
+        "$(fmt %.0f "$frames / $1 / $LINE_MAX_FRAMES") x the line maximum"
+}
+
+device_rate_text() { # device_rate_text DIR: the device's time, first byte until the reader had the last
+    local sent
     sent=$(device_figure "$1/device.err" frames)
-    seconds=$(device_figure "$1/device.err" seconds)
     [ "$sent" = "$frames" ] || fail "the device sent ${sent:-no} frames, not $frames"
-    echo "$sent frames in $seconds s = $(fmt %.2f "$sent / $seconds / 1e6") M frames/s =" \
-        "$(fmt %.0f "$sent / $seconds / $LINE_MAX_FRAMES") x the line maximum;" \
+    echo "$(rate_text "$(device_figure "$1/device.err" seconds)");" \
         "device CPU $(cpu_seconds "$1/device.rep") s; all CPUs $machine_busy % busy"
 }
 
@@ -93,12 +100,13 @@ run_into_cli() { # run_into_cli FORMAT
         "veskar-cli: $(grep -o '[0-9]* outside any frame' "$dir/cli.err") (bytes in no frame: a" \
         "gap of $quiet_ms ms or more in the delivery cut a frame)"
     cpu=$(cpu_seconds "$dir/cli.rep")
-    seconds=$(device_figure "$dir/device.err" seconds)
-    echo "$1 into veskar-cli: $(device_rate_text "$dir")"
+    seconds=$(fmt %.3f "$(report_value "$dir/cli.rep" elapsed)")
+    echo "$1 into veskar-cli, end to end: $(rate_text "$seconds")"
+    echo "  the pseudo-terminal emptied by veskar-cli's reader: $(device_rate_text "$dir")"
     echo "  check: $check"
     echo "  veskar-cli CPU: $cpu s (user $(report_value "$dir/cli.rep" user)," \
         "sys $(report_value "$dir/cli.rep" sys)) = $(fmt %.0f "$cpu / $frames * 1e9") ns per frame," \
-        "$(fmt %.0f "100 * $cpu / $seconds") % of one core over the device's time; one core's" \
+        "$(fmt %.0f "100 * $cpu / $seconds") % of one core over its run; one core's" \
         "worth = $(fmt %.0f "$frames / $cpu / $LINE_MAX_FRAMES") x the line maximum"
     echo "  veskar-cli memory: peak (max RSS) $(fmt %.1f "$(report_value "$dir/cli.rep" maxrss_kb) / 1024") MB;" \
         "sampled every 200 ms: $(rss_range "$dir/cli.rep")"
