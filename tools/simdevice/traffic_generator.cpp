@@ -37,13 +37,13 @@ bool MarkerAt(const std::uint8_t* bytes, std::size_t size, std::size_t at) {
            bytes[at + 2] == kMarker[2];
 }
 
-const Bytes kMarkerBytes(kMarker.begin(), kMarker.end());
-
 Bytes Join(std::initializer_list<Bytes> parts) {
     Bytes joined;
     for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
     return joined;
 }
+
+const Bytes kMarkerBytes(kMarker.begin(), kMarker.end());
 
 }  // namespace
 
@@ -174,7 +174,6 @@ Bytes TrafficGenerator::RandomBytesWithoutMarker(int count) {
     return bytes;
 }
 
-// The caller sets `shown`, which keeps its storage here too.
 Piece& TrafficGenerator::NewPiece(double quietBeforeMs) {
     if (size_ == stretch_.size()) stretch_.emplace_back();
     Piece& piece = stretch_[size_++];

@@ -88,7 +88,8 @@ class TrafficGenerator {
     Bytes RandomBytesWithoutMarker(int count);
     void AppendRandomBytes(Bytes& bytes, int count);
 
-    // A piece at the end of the stretch, emptied but with the storage it had.
+    // A piece at the end of the stretch without bytes or frames sent, keeping the storage it
+    // had; the caller sets its `shown` (which keeps its storage too).
     Piece& NewPiece(double quietBeforeMs);
     // A piece holding a marker and `address`; the caller appends the data and then calls
     // EndFrame, which works out what a receiver shows for it.
