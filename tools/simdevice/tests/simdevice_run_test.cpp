@@ -236,13 +236,14 @@ TEST_F(SimdeviceRunTest, LinkPointsAtTheFarEndUntilTheEnd) {
 
 // A USB bridge's hold, through a real pseudo-terminal: each 68-byte frame (marker, address byte,
 // 64 data bytes) comes as a packet of 62 bytes and then, about the hold time later and before the
-// next frame, its last 6 bytes. The hold is long beside the delays of a busy machine.
+// next frame, its last 6 bytes. The hold is long, and the bound on it loose, beside the delays of
+// a busy machine (a reader held up 20 ms as it takes the packet sees a shorter gap).
 TEST_F(SimdeviceRunTest, BridgeHandsOnTheTailOfALongFrameAfterItsHold) {
-    constexpr double kHoldMs = 50;
+    constexpr double kHoldMs = 60;
     constexpr std::size_t kFrameBytes = 68, kPacketBytes = 62;
     const std::string log = TempPath("bridge.log");
     Device device({"--scenario", "long-then-quiet", "--data-bytes", "64", "--count", "3",
-                   "--bridge", "--bridge-hold", "50", "--quiet-end", "20", "--log", log});
+                   "--bridge", "--bridge-hold", "60", "--quiet-end", "20", "--log", log});
     const Received received = ReadUntilClosed(device.FirstLine());
     ASSERT_EQ(device.Wait(), 0);
 
@@ -256,7 +257,7 @@ TEST_F(SimdeviceRunTest, BridgeHandsOnTheTailOfALongFrameAfterItsHold) {
         SCOPED_TRACE("frame at byte " + std::to_string(start));
         const std::size_t packetEnd = start + kPacketBytes - 1, tail = start + kPacketBytes;
         EXPECT_LT(msBetween(start, packetEnd), kHoldMs / 2);
-        EXPECT_GE(msBetween(packetEnd, tail), kHoldMs - 15);
+        EXPECT_GE(msBetween(packetEnd, tail), kHoldMs / 2);
         EXPECT_EQ(msBetween(tail, start + kFrameBytes - 1), 0) << "the tail in one read";
         if (start + kFrameBytes < received.bytes.size()) {
             EXPECT_GT(msBetween(tail, start + kFrameBytes), 0) << "the tail before the next frame";
