@@ -87,10 +87,10 @@ void FramesShownInto(const std::uint8_t* content, std::size_t size, std::vector<
 }
 
 TrafficGenerator::TrafficGenerator(Scenario scenario, std::uint64_t seed,
-                                   std::vector<int> longFrameData)
+                                   const std::vector<int>& longFrameData)
     : scenario_(scenario),
       state_(seed),
-      longFrameData_(longFrameData.empty() ? kDefaultLongFrameData : std::move(longFrameData)) {}
+      longFrameData_(longFrameData.empty() ? kDefaultLongFrameData : longFrameData) {}
 
 std::optional<Piece> TrafficGenerator::Next() {
     Piece piece;

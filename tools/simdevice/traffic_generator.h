@@ -70,7 +70,7 @@ class TrafficGenerator {
     // `longFrameData`: the data bytes of long-then-quiet's frames, in turn (each 0 to
     // kLongestFrameData; none: kDefaultLongFrameData); the other scenarios ignore it.
     TrafficGenerator(Scenario scenario, std::uint64_t seed,
-                     std::vector<int> longFrameData = kDefaultLongFrameData);
+                     const std::vector<int>& longFrameData = kDefaultLongFrameData);
 
     // The next piece, or nothing when the scenario has ended.
     std::optional<Piece> Next();
