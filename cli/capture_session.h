@@ -21,7 +21,7 @@
 #include "cli/console.h"
 #include "cli/frame_filter.h"
 #include "cli/frame_output.h"
-#include "cli/input_source.h"
+#include "cli/input/input_source.h"
 #include "cli/output_file.h"
 #include "cli/stream_decoder.h"
 

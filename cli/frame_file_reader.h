@@ -14,8 +14,8 @@
 
 #include "cli/console.h"
 #include "cli/formats.h"
+#include "cli/input/input_source.h"
 #include "cli/input_files.h"
-#include "cli/input_source.h"
 #include "cli/log_clock.h"
 #include "cli/log_line.h"
 

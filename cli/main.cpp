@@ -10,7 +10,7 @@
 #include "cli/capture_session.h"
 #include "cli/console.h"
 #include "cli/frame_output.h"
-#include "cli/input_source.h"
+#include "cli/input/input_source.h"
 #include "cli/open_output.h"
 #include "cli/options.h"
 #include "cli/output_file.h"

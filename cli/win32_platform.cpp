@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "capture/win32_system_text.h"
 #include "cli/platform.h"
+#include "cli/win32_text.h"
 
 namespace veskar::cli::platform {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "capture/win32_system_text.h"
 #include "cli/system_file.h"
+#include "cli/win32_text.h"
 
 namespace veskar::cli {
 namespace {

@@ -12,7 +12,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "capture/win32_system_text.h"
+#include "cli/win32_text.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -11,7 +11,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "capture/win32_system_text.h"
+#include "cli/win32_text.h"
 #else
 #include <signal.h>
 #include <sys/resource.h>

@@ -1,6 +1,6 @@
 // veskar-cli's serial port on Windows against real ports under Wine: the test session maps a
 // pseudo-terminal pair as COM4, with its far end as COM14, where this test plays the device.
-#include "capture/win32_serial_port.h"
+#include "cli/input/win32_serial_port.h"
 
 #include <windows.h>
 
@@ -13,7 +13,7 @@
 
 #include "win32/support/far_end.h"
 
-namespace veskar {
+namespace veskar::cli {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -150,4 +150,4 @@ TEST(Win32SerialPortOpenTest, NamesThePortThatCannotBeOpened) {
 }
 
 }  // namespace
-}  // namespace veskar
+}  // namespace veskar::cli

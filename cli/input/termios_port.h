@@ -12,7 +12,7 @@
 
 #include "capture/line_errors.h"
 
-namespace veskar {
+namespace veskar::cli {
 
 class TermiosPort {
   public:
@@ -45,4 +45,4 @@ class TermiosPort {
     std::string path_;
 };
 
-}  // namespace veskar
+}  // namespace veskar::cli

@@ -1,13 +1,13 @@
-#include "capture/win32_serial_port.h"
+#include "cli/input/win32_serial_port.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <string_view>
 
-#include "capture/win32_system_text.h"
+#include "cli/win32_text.h"
 
-namespace veskar {
+namespace veskar::cli {
 namespace {
 
 constexpr int kHighestPortNumber = 256;
@@ -198,4 +198,4 @@ void AddCommErrors(LineErrorCounts& counts, std::uint32_t errors) {
     if ((errors & CE_RXPARITY) != 0) ++counts.parity;
 }
 
-}  // namespace veskar
+}  // namespace veskar::cli

@@ -13,7 +13,7 @@
 
 #include "capture/line_errors.h"
 
-namespace veskar {
+namespace veskar::cli {
 
 class Win32SerialPort {
   public:
@@ -60,4 +60,4 @@ class Win32SerialPort {
 // CE_RXPARITY) to `counts`, one each.
 void AddCommErrors(LineErrorCounts& counts, std::uint32_t errors);
 
-}  // namespace veskar
+}  // namespace veskar::cli

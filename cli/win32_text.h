@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace veskar {
+namespace veskar::cli {
 
 std::wstring WideFromUtf8(std::string_view text);
 std::string Utf8FromWide(std::wstring_view text);
@@ -17,4 +17,4 @@ std::string Utf8FromWide(std::wstring_view text);
 // the system has no text for reads "error 0x00000123".
 std::string SystemErrorText(std::uint32_t code);
 
-}  // namespace veskar
+}  // namespace veskar::cli

@@ -1,10 +1,10 @@
-#include "capture/win32_system_text.h"
+#include "cli/win32_text.h"
 
 #include <windows.h>
 
 #include <cstdio>
 
-namespace veskar {
+namespace veskar::cli {
 
 std::wstring WideFromUtf8(std::string_view text) {
     if (text.empty()) return {};
@@ -45,4 +45,4 @@ std::string SystemErrorText(std::uint32_t code) {
     return text;
 }
 
-}  // namespace veskar
+}  // namespace veskar::cli

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "capture/termios_port.h"
-#include "cli/input_source.h"
-#include "cli/port_input.h"
+#include "cli/input/input_source.h"
+#include "cli/input/port_input.h"
+#include "cli/input/termios_port.h"
 
 namespace veskar::cli {
 namespace {

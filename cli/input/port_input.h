@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/input_source.h"
+#include "cli/input/input_source.h"
 
 namespace veskar::cli {
 

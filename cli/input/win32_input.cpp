@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "capture/win32_serial_port.h"
-#include "capture/win32_system_text.h"
-#include "cli/input_source.h"
-#include "cli/port_input.h"
+#include "cli/input/input_source.h"
+#include "cli/input/port_input.h"
+#include "cli/input/win32_serial_port.h"
+#include "cli/win32_text.h"
 
 namespace veskar::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "capture/termios_port.h"
+#include "cli/input/termios_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <linux/serial.h>
 #endif
 
-namespace veskar {
+namespace veskar::cli {
 namespace {
 
 std::string Reason(int error) {
@@ -134,4 +134,4 @@ std::optional<LineErrorCounts> TermiosPort::ErrorCounts() const {
 #endif
 }
 
-}  // namespace veskar
+}  // namespace veskar::cli
