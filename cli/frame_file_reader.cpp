@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "cli/stream_decoder.h"
+#include "cli/session/stream_decoder.h"
 
 namespace veskar::cli {
 namespace {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/capture_session.h"
 #include "cli/console.h"
 #include "cli/frame_output.h"
 #include "cli/input/input_source.h"
@@ -16,6 +15,7 @@
 #include "cli/output_file.h"
 #include "cli/platform.h"
 #include "cli/read_back.h"
+#include "cli/session/capture_session.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/formats.h"
-#include "cli/frame_filter.h"
 #include "cli/frame_output.h"
 #include "cli/log_clock.h"
+#include "cli/session/frame_filter.h"
 #include "cli/stats_report.h"
 #include "cli/time_text.h"
 

@@ -6,12 +6,12 @@
 #include <memory>
 #include <system_error>
 
-#include "cli/capture_session.h"
 #include "cli/frame_file_reader.h"
 #include "cli/frame_output.h"
 #include "cli/input_files.h"
 #include "cli/open_output.h"
 #include "cli/output_file.h"
+#include "cli/session/capture_session.h"
 #include "cli/stats_report.h"
 
 namespace veskar::cli {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/capture_stats.h"
+#include "cli/session/capture_stats.h"
 
 namespace veskar::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/frame_filter.h"
+#include "cli/session/frame_filter.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "cli/capture_stats.h"
+#include "cli/session/capture_stats.h"
 
 #include <cstdio>
 

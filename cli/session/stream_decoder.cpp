@@ -1,4 +1,4 @@
-#include "cli/stream_decoder.h"
+#include "cli/session/stream_decoder.h"
 
 #include "capture/frame_scanner.h"
 

@@ -16,14 +16,14 @@
 #include <optional>
 #include <string>
 
-#include "cli/arrival_queue.h"
-#include "cli/capture_stats.h"
 #include "cli/console.h"
-#include "cli/frame_filter.h"
 #include "cli/frame_output.h"
 #include "cli/input/input_source.h"
 #include "cli/output_file.h"
-#include "cli/stream_decoder.h"
+#include "cli/session/arrival_queue.h"
+#include "cli/session/capture_stats.h"
+#include "cli/session/frame_filter.h"
+#include "cli/session/stream_decoder.h"
 
 namespace veskar::cli {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "capture/line_errors.h"
 #include "capture/captured_frame.h"
+#include "capture/line_errors.h"
 
 namespace veskar::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/capture_session.h"
+#include "cli/session/capture_session.h"
 
 #include <algorithm>
 #include <cstdio>

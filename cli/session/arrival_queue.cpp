@@ -1,4 +1,4 @@
-#include "cli/arrival_queue.h"
+#include "cli/session/arrival_queue.h"
 
 #include <algorithm>
 #include <utility>
