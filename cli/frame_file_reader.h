@@ -13,11 +13,11 @@
 #include <string_view>
 
 #include "cli/console.h"
-#include "cli/formats.h"
 #include "cli/input/input_source.h"
 #include "cli/input_files.h"
 #include "cli/log_clock.h"
 #include "cli/log_line.h"
+#include "cli/output/formats.h"
 
 namespace veskar::cli {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "cli/log_line.h"
-#include "cli/time_text.h"
+#include "cli/output/time_text.h"
 
 namespace veskar::cli {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/time_text.h"
+#include "cli/output/time_text.h"
 
 namespace veskar::cli {
 

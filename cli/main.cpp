@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "cli/frame_output.h"
 #include "cli/input/input_source.h"
-#include "cli/open_output.h"
 #include "cli/options.h"
-#include "cli/output_file.h"
+#include "cli/output/frame_output.h"
+#include "cli/output/open_output.h"
+#include "cli/output/output_file.h"
 #include "cli/platform.h"
 #include "cli/read_back.h"
 #include "cli/session/capture_session.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/formats.h"
-#include "cli/frame_output.h"
 #include "cli/log_clock.h"
+#include "cli/output/formats.h"
+#include "cli/output/frame_output.h"
+#include "cli/output/stats_report.h"
+#include "cli/output/time_text.h"
 #include "cli/session/frame_filter.h"
-#include "cli/stats_report.h"
-#include "cli/time_text.h"
 
 namespace veskar::cli {
 

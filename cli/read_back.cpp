@@ -7,12 +7,12 @@
 #include <system_error>
 
 #include "cli/frame_file_reader.h"
-#include "cli/frame_output.h"
 #include "cli/input_files.h"
-#include "cli/open_output.h"
-#include "cli/output_file.h"
+#include "cli/output/frame_output.h"
+#include "cli/output/open_output.h"
+#include "cli/output/output_file.h"
+#include "cli/output/stats_report.h"
 #include "cli/session/capture_session.h"
-#include "cli/stats_report.h"
 
 namespace veskar::cli {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "capture/line_errors.h"
-#include "cli/time_text.h"
+#include "cli/output/time_text.h"
 
 namespace veskar::cli {
 

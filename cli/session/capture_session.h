@@ -17,9 +17,9 @@
 #include <string>
 
 #include "cli/console.h"
-#include "cli/frame_output.h"
 #include "cli/input/input_source.h"
-#include "cli/output_file.h"
+#include "cli/output/frame_output.h"
+#include "cli/output/output_file.h"
 #include "cli/session/arrival_queue.h"
 #include "cli/session/capture_stats.h"
 #include "cli/session/frame_filter.h"

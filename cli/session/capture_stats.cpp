@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/time_text.h"
+#include "cli/output/time_text.h"
 
 namespace veskar::cli {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "capture/capture_buffer.h"
 #include "capture/captured_frame.h"
-#include "cli/time_text.h"
+#include "cli/output/time_text.h"
 
 namespace veskar::cli {
 

@@ -16,7 +16,7 @@
 
 #include "capture/frame.h"
 #include "cli/input_files.h"
-#include "cli/time_text.h"
+#include "cli/output/time_text.h"
 
 #ifdef _WIN32
 #include <process.h>

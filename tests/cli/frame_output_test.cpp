@@ -1,4 +1,4 @@
-#include "cli/frame_output.h"
+#include "cli/output/frame_output.h"
 
 #include <gtest/gtest.h>
 

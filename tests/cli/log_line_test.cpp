@@ -5,7 +5,7 @@
 #include <random>
 
 #include "cli/cli_test_support.h"
-#include "cli/formats.h"
+#include "cli/output/formats.h"
 
 namespace veskar::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/stats_report.h"
+#include "cli/output/stats_report.h"
 
 #include <gtest/gtest.h>
 

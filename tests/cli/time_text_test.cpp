@@ -1,4 +1,4 @@
-#include "cli/time_text.h"
+#include "cli/output/time_text.h"
 
 #include <gtest/gtest.h>
 

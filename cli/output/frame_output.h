@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "cli/formats.h"
-#include "cli/output_file.h"
+#include "cli/output/formats.h"
+#include "cli/output/output_file.h"
 
 namespace veskar::cli {
 

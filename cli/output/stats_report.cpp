@@ -1,9 +1,9 @@
-#include "cli/stats_report.h"
+#include "cli/output/stats_report.h"
 
 #include <cstdio>
 #include <functional>
 
-#include "cli/time_text.h"
+#include "cli/output/time_text.h"
 
 namespace veskar::cli {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "cli/system_file.h"
+#include "cli/output/system_file.h"
 #include "cli/win32_text.h"
 
 namespace veskar::cli {

@@ -1,4 +1,4 @@
-#include "cli/formats.h"
+#include "cli/output/formats.h"
 
 #include <charconv>
 

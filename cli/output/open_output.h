@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "cli/console.h"
-#include "cli/frame_output.h"
 #include "cli/options.h"
+#include "cli/output/frame_output.h"
 
 namespace veskar::cli {
 

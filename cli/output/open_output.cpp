@@ -1,9 +1,9 @@
-#include "cli/open_output.h"
+#include "cli/output/open_output.h"
 
 #include <string>
 #include <utility>
 
-#include "cli/output_file.h"
+#include "cli/output/output_file.h"
 
 namespace veskar::cli {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/system_file.h"
+#include "cli/output/system_file.h"
 
 namespace veskar::cli {
 

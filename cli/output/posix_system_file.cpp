@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/system_file.h"
+#include "cli/output/system_file.h"
 
 namespace veskar::cli {
 namespace {
