@@ -14,7 +14,7 @@
 #include "cli/output/open_output.h"
 #include "cli/output/output_file.h"
 #include "cli/platform.h"
-#include "cli/read_back.h"
+#include "cli/read_back/convert.h"
 #include "cli/session/capture_session.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/log_clock.h"
 #include "cli/output/formats.h"
 #include "cli/output/frame_output.h"
 #include "cli/output/stats_report.h"
 #include "cli/output/time_text.h"
+#include "cli/read_back/log_clock.h"
 #include "cli/session/frame_filter.h"
 
 namespace veskar::cli {

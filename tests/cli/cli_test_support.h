@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "capture/frame.h"
-#include "cli/input_files.h"
 #include "cli/output/time_text.h"
+#include "cli/read_back/input_files.h"
 
 #ifdef _WIN32
 #include <process.h>

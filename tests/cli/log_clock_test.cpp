@@ -1,4 +1,4 @@
-#include "cli/log_clock.h"
+#include "cli/read_back/log_clock.h"
 
 #include <gtest/gtest.h>
 

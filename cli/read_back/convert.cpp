@@ -1,4 +1,4 @@
-#include "cli/read_back.h"
+#include "cli/read_back/convert.h"
 
 #include <chrono>
 #include <filesystem>
@@ -6,12 +6,12 @@
 #include <memory>
 #include <system_error>
 
-#include "cli/frame_file_reader.h"
-#include "cli/input_files.h"
 #include "cli/output/frame_output.h"
 #include "cli/output/open_output.h"
 #include "cli/output/output_file.h"
 #include "cli/output/stats_report.h"
+#include "cli/read_back/frame_file_reader.h"
+#include "cli/read_back/input_files.h"
 #include "cli/session/capture_session.h"
 
 namespace veskar::cli {

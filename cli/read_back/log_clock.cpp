@@ -1,4 +1,4 @@
-#include "cli/log_clock.h"
+#include "cli/read_back/log_clock.h"
 
 #include <chrono>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cli/input_files.h"
+#include "cli/read_back/input_files.h"
 
 namespace veskar::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/frame_file_reader.h"
+#include "cli/read_back/frame_file_reader.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "cli/input_files.h"
+#include "cli/read_back/input_files.h"
 
 #include <algorithm>
 #include <cctype>
