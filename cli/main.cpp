@@ -15,6 +15,7 @@
 #include "cli/output/output_file.h"
 #include "cli/platform.h"
 #include "cli/read_back/convert.h"
+#include "cli/read_back/stats.h"
 #include "cli/session/capture_session.h"
 
 namespace {
