@@ -29,9 +29,9 @@ sources_of() {
             echo fuzz/scanner_fast_fuzzer.cpp capture/capture_buffer.cpp capture/frame_scanner.cpp
             ;;
         cli_options)
-            echo fuzz/cli_options_fuzzer.cpp cli/options.cpp cli/frame_filter.cpp \
-                cli/frame_output.cpp cli/formats.cpp cli/output_file.cpp cli/posix_system_file.cpp \
-                cli/time_text.cpp cli/log_clock.cpp \
+            echo fuzz/cli_options_fuzzer.cpp cli/options.cpp cli/session/frame_filter.cpp \
+                cli/output/frame_output.cpp cli/output/formats.cpp cli/output/output_file.cpp \
+                cli/output/posix_system_file.cpp cli/output/time_text.cpp cli/read_back/log_clock.cpp \
                 capture/frame_row.cpp logs/log_file_format.cpp
             ;;
         *)
@@ -59,7 +59,7 @@ max_len_of() {
 
 build() {  # target
     local binary="$out/$1_fuzzer" sources
-    local headers=(capture/*.h cli/*.h logs/*.h fuzz/*.h tests/native/support/*.h)
+    local headers=(capture/*.h cli/*.h cli/*/*.h logs/*.h fuzz/*.h tests/native/support/*.h)
     read -r -a sources <<<"$(sources_of "$1")"
     if [ ! -x "$binary" ] || [ -n "$(find "${sources[@]}" "${headers[@]}" -newer "$binary")" ]; then
         echo "building $binary"
