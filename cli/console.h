@@ -7,6 +7,12 @@
 
 namespace veskar::cli {
 
+// "1 frame", "2 frames": a count and its noun, for messages.
+template <typename Count>
+std::string Plural(Count count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 class Console {
   public:
     // `quiet`: no notices and no status line. `statusLine`: standard error is a terminal.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/exit_status.h"
 #include "cli/input/input_source.h"
 #include "cli/options.h"
 #include "cli/output/frame_output.h"
@@ -21,10 +22,6 @@
 namespace {
 
 using namespace veskar::cli;
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
 std::atomic<bool> gStop{false};
 

@@ -5,23 +5,17 @@
 #include <memory>
 #include <system_error>
 
+#include "cli/exit_status.h"
 #include "cli/output/frame_output.h"
 #include "cli/output/open_output.h"
 #include "cli/output/output_file.h"
 #include "cli/read_back/input_files.h"
 #include "cli/read_back/read_files.h"
-
 namespace veskar::cli {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
 // As the capture loop: a long stretch of frames does not pile up its output in memory.
 constexpr std::size_t kFlushAtBytes = std::size_t{4} << 20;
-
-std::string Plural(std::int64_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 // Every file named is there before anything is written ("-" is standard input).
 bool AllThere(const InputFiles& inputs, Console& console) {

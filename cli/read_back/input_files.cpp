@@ -5,6 +5,8 @@
 #include <map>
 #include <system_error>
 
+#include "cli/console.h"
+
 namespace veskar::cli {
 namespace {
 
@@ -20,10 +22,6 @@ bool Exists(const std::string& path) {
 
 std::string FileName(const std::string& path) {
     return TextOf(PathOf(path).filename());
-}
-
-std::string FilesWord(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " file" : " files");
 }
 
 // A whole number of decimal digits as a file number; -1 for anything else.
@@ -63,7 +61,7 @@ std::string SetText(const SetMember& member, int first, int last) {
     const std::string firstName = FileName(SetMemberName(member, first));
     if (first == last) return firstName + " (1 file)";
     return firstName + " to " + FileName(SetMemberName(member, last)) + " (" +
-           FilesWord(static_cast<std::size_t>(last - first) + 1) + ")";
+           Plural(last - first + 1, "file", "files") + ")";
 }
 
 // BASE_0.xls and the files after it, up to the first number missing.
@@ -79,7 +77,7 @@ void ExpandSet(const SetMember& member, InputFiles& inputs) {
     if (later.empty()) return;
     std::string notice = FileName(SetMemberName(member, number)) + " is missing: the set ends at " +
                          FileName(SetMemberName(member, number - 1)) + " (" +
-                         FilesWord(static_cast<std::size_t>(number)) + " read); " +
+                         Plural(number, "file", "files") + " read); " +
                          FileName(SetMemberName(member, later.front()));
     if (later.size() == 1) {
         notice += ", after the gap, is left out (name it to read it too)";

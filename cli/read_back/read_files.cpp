@@ -1,13 +1,6 @@
 #include "cli/read_back/read_files.h"
 
 namespace veskar::cli {
-namespace {
-
-std::string Plural(std::int64_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-}  // namespace
 
 FrameFileReader::Settings ReaderSettings(const Options& options) {
     FrameFileReader::Settings settings;

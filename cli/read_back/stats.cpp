@@ -4,22 +4,14 @@
 #include <iostream>
 #include <memory>
 
+#include "cli/exit_status.h"
 #include "cli/output/frame_output.h"
 #include "cli/output/output_file.h"
 #include "cli/output/stats_report.h"
 #include "cli/read_back/read_files.h"
 #include "cli/session/capture_session.h"
-
 namespace veskar::cli {
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
-std::string Plural(std::int64_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 // A system file that takes every byte and keeps none: the output of stats of a live input.
 class NoFile final : public SystemFile {

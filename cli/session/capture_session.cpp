@@ -18,10 +18,6 @@ constexpr auto kStatusEvery = std::chrono::milliseconds(4);
 constexpr std::size_t kGatherBelowBytes = 1024;
 constexpr auto kGatherTime = std::chrono::milliseconds(4);
 
-std::string Plural(std::uint64_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 std::string LossDetails(const LineErrorCounts& errors, std::uint64_t dropped) {
     std::string text;
     const auto add = [&text](std::uint64_t count, const char* one, const char* many) {
