@@ -2,18 +2,12 @@
 
 #include <cstdio>
 
+#include "capture/calendar.h"
+
 namespace veskar {
 namespace {
 
 WallClock currentClock = &SystemWallClock;
-
-bool ToLocalTime(std::time_t when, std::tm& local) {
-#ifdef _WIN32
-    return localtime_s(&local, &when) == 0;
-#else
-    return localtime_r(&when, &local) != nullptr;
-#endif
-}
 
 void AppendHex(std::string& out, std::uint8_t byte) {
     static const char kDigits[] = "0123456789ABCDEF";

@@ -14,6 +14,8 @@ namespace veskar {
 inline constexpr std::int32_t RowsPerLogFile = 65534;
 inline constexpr std::int32_t kMaxLinesPerLogFile = RowsPerLogFile + 1;
 inline constexpr char kLogHeaderLine[] = "Seq\tTime\tLen\tData\n";
+// The header line without its LF, as a reader compares the lines it splits with it.
+inline constexpr std::string_view kLogHeaderText(kLogHeaderLine, sizeof kLogHeaderLine - 2);
 
 // The chosen path up to its last '.', searched over the whole path; empty without any '.'.
 std::string LogBasePathOf(const std::string& chosenPath);

@@ -9,23 +9,6 @@
 
 namespace veskar::cli {
 
-bool ToLocalTime(std::time_t when, std::tm& local) {
-#ifdef _WIN32
-    return localtime_s(&local, &when) == 0;
-#else
-    return localtime_r(&when, &local) != nullptr;
-#endif
-}
-
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
-
 namespace {
 
 std::int64_t OffsetFromUtc(std::int64_t seconds, const std::tm& local) {

@@ -8,18 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "capture/calendar.h"
 #include "capture/captured_frame.h"
 
 namespace veskar::cli {
 
 // The system clock now.
 Timestamp Now();
-
-// Days from 1970-01-01 to a civil date (proleptic Gregorian), so that dates and the local time's
-// offset from UTC can be worked out without any platform extension.
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day);
-// The local time of `when` (thread-safe); false when the system cannot convert it.
-bool ToLocalTime(std::time_t when, std::tm& local);
 
 // How xls and csv rows show Time: hms is the "HH:MM:SS" local time that veskar.exe shows.
 enum class TimeStyle {

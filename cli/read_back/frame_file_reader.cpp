@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/session/stream_decoder.h"
+#include "logs/log_file_format.h"
 
 namespace veskar::cli {
 namespace {

@@ -14,10 +14,10 @@
 
 #include "cli/console.h"
 #include "cli/input/input_source.h"
-#include "cli/log_line.h"
 #include "cli/output/formats.h"
 #include "cli/read_back/input_files.h"
 #include "cli/read_back/log_clock.h"
+#include "logs/log_line_parser.h"
 
 namespace veskar::cli {
 

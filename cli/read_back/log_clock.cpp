@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::int32_t kSecondsPerDay = 86400;
 
-bool IsLeapYear(std::int32_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-std::int32_t DaysInMonth(std::int32_t year, std::int32_t month) {
-    static constexpr std::int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
-}
-
 std::int64_t DaysOf(const CivilDate& date) {
     return DaysFromCivil(date.year, static_cast<unsigned>(date.month),
                          static_cast<unsigned>(date.day));

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/log_line.h"
 #include "cli/output/time_text.h"
+#include "logs/log_line_parser.h"
 
 namespace veskar::cli {
 

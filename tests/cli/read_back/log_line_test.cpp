@@ -1,4 +1,4 @@
-#include "cli/log_line.h"
+#include "logs/log_line_parser.h"
 
 #include <gtest/gtest.h>
 

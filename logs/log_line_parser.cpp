@@ -1,11 +1,14 @@
-#include "cli/log_line.h"
+#include "logs/log_line_parser.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 
-namespace veskar::cli {
+#include "capture/calendar.h"
+#include "capture/frame_scanner.h"
+
+namespace veskar {
 namespace {
 
 constexpr std::size_t kQuotedChars = 40;
@@ -56,17 +59,12 @@ std::optional<std::int32_t> Fraction(std::string_view text) {
     return static_cast<std::int32_t>(text.size() == 4 ? *value * 1000 : *value);
 }
 
-bool IsLeapYear(std::int64_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 // 2026-12-12T14:03:07.123456+01:00, as TimeStyle::Iso writes it.
 std::optional<Timestamp> IsoTime(std::string_view text) {
     if (text.size() != 32 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
         text[29] != ':' || (text[26] != '+' && text[26] != '-')) {
         return std::nullopt;
     }
-    static constexpr unsigned kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const auto year = Digits(text.substr(0, 4));
     const auto month = Digits(text.substr(5, 2));
     const auto day = Digits(text.substr(8, 2));
@@ -78,8 +76,7 @@ std::optional<Timestamp> IsoTime(std::string_view text) {
         *month < 1 || *month > 12 || *day < 1 || *offsetHours > 23 || *offsetMinutes > 59) {
         return std::nullopt;
     }
-    const bool leapDay = *month == 2 && IsLeapYear(*year);
-    if (*day > kDaysIn[*month - 1] + (leapDay ? 1 : 0)) return std::nullopt;
+    if (*day > DaysInMonth(*year, static_cast<int>(*month))) return std::nullopt;
     const std::int64_t offset =
         (*offsetHours * 3600 + *offsetMinutes * 60) * (text[26] == '-' ? -1 : 1);
     const std::int64_t days =
@@ -225,9 +222,9 @@ std::string ParseLogLine(std::string_view line, LogRow& row) {
     }
     const auto length = PrintedNumber(lenText);
     if (!length || *length < 1) return "Len " + Quoted(lenText) + " is not a number of 1 or more";
-    if (*length > kMaxLogFrameBytes) {
+    if (*length > FrameScanner::kMaxFrameBytes) {
         return "Len " + std::string(lenText) + " is more than a frame holds (" +
-               std::to_string(kMaxLogFrameBytes) + ")";
+               std::to_string(FrameScanner::kMaxFrameBytes) + ")";
     }
     row.bytes.clear();
     if (std::string error = ParseData(data, row.bytes); !error.empty()) return error;
@@ -240,4 +237,4 @@ std::string ParseLogLine(std::string_view line, LogRow& row) {
     return {};
 }
 
-}  // namespace veskar::cli
+}  // namespace veskar

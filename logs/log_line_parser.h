@@ -1,8 +1,9 @@
 #pragma once
 
 // A line of a frame log read back: Seq, Time, Len and Data separated by TABs, as veskar.exe and
-// veskar-cli write them. The parser takes exactly what those write and nothing else, so that a
-// damaged line is found and named rather than read as some other frame.
+// veskar-cli write them (log_file_format.h writes them). The parser takes exactly what those write
+// and nothing else, so that a damaged line is found and named rather than read as some other
+// frame.
 
 #include <cstdint>
 #include <optional>
@@ -10,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/output/time_text.h"
+#include "capture/captured_frame.h"
 
-namespace veskar::cli {
+namespace veskar {
 
 // The Time of a row, in any style the writers use.
 struct LogTime {
@@ -34,11 +35,6 @@ struct LogRow {
     std::vector<std::uint8_t> bytes;  // the address byte, then the data bytes
 };
 
-// The header line without its LF.
-inline constexpr std::string_view kLogHeaderText = "Seq\tTime\tLen\tData";
-// The longest Len a row may give: the longest frame the scanner cuts.
-inline constexpr std::int32_t kMaxLogFrameBytes = 64 * 1024;
-
 // Parses one line, without its LF, into `row`. Empty when the line is a row as the log writes
 // them; otherwise what is wrong with it, such as "Len is 3 but Data holds 2 bytes".
 std::string ParseLogLine(std::string_view line, LogRow& row);
@@ -46,4 +42,4 @@ std::string ParseLogLine(std::string_view line, LogRow& row);
 // A field for a message: quoted, control characters escaped, a long one cut short.
 std::string Quoted(std::string_view text);
 
-}  // namespace veskar::cli
+}  // namespace veskar
