@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "framework/text.h"
+
 namespace veskar::cli {
 
 std::wstring WideFromUtf8(std::string_view text) {
@@ -26,13 +28,7 @@ std::string Utf8FromWide(std::wstring_view text) {
 }
 
 std::string SystemErrorText(std::uint32_t code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text;
-    if (length != 0) text = Utf8FromWide(std::wstring_view(buffer, length));
-    if (buffer != nullptr) LocalFree(buffer);
+    std::string text = Utf8FromWide(framework::SystemMessage(code));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
                              text.back() == '.')) {
         text.pop_back();

@@ -10,22 +10,14 @@
 namespace framework {
 
 std::wstring SystemErrorText(DWORD errorCode) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text;
-    if (length != 0) {
-        text.assign(buffer, length);
-    } else {
+    std::wstring text = SystemMessage(errorCode);
+    if (text.empty()) {
         // A code the system has no text for, in hexadecimal as Windows' own tools show it.
         wchar_t unknown[32];
         swprintf(unknown, sizeof(unknown) / sizeof(unknown[0]), L"Error 0x%08lX.",
                  static_cast<unsigned long>(errorCode));
         text = unknown;
     }
-    if (buffer != nullptr) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
     return text;
 }
 

@@ -10,4 +10,8 @@ namespace framework {
 std::wstring WidenAnsi(std::string_view text);
 std::string NarrowAnsi(std::wstring_view text);
 
+// The system's own text for a GetLastError() code (FormatMessage), without the line end it adds;
+// empty for a code the system has no text for. Each caller words that case its own way.
+std::wstring SystemMessage(unsigned long errorCode);
+
 }  // namespace framework
