@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-namespace veskar {
+#include "capture/device_line.h"
 
-inline constexpr std::uint32_t kDeviceBaudRate = 230400;
+namespace veskar {
 
 // MonitorTimer: window timer 1 of the main window; monitoring is on exactly while it exists.
 inline constexpr UINT_PTR kMonitorTimerId = 1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "capture/device_line.h"
+
 namespace veskar {
 
 std::string SerialLink::PortName(int portIndex) {
@@ -46,7 +48,7 @@ bool SerialLink::ApplyLineSettings(std::uint32_t baudRate) {
     if (!port_.GetCommState(handle_, state)) return false;
     state.baudRate = baudRate;
     state.parityCheck = false;
-    state.byteSize = 8;
+    state.byteSize = kDeviceDataBits;
     state.stopBits = kOneStopBit;
     return port_.SetCommState(handle_, state);
 }

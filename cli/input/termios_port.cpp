@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,9 @@
 #ifdef __linux__
 #include <linux/serial.h>
 #endif
+
+#include "capture/device_line.h"
+#include "capture/posix_device_line.h"
 
 namespace veskar::cli {
 namespace {
@@ -37,34 +39,6 @@ std::string OpenFailure(const std::string& path, int error) {
         default:
             return prefix + Reason(error);
     }
-}
-
-// Raw 8N1 at 230400 baud, receiver on, modem lines ignored, no flow control of either kind:
-// every byte the device sends arrives unchanged and nothing is ever sent back.
-bool SetLine(int fd, std::string& reason) {
-    termios line{};
-    if (tcgetattr(fd, &line) != 0) {
-        reason = Reason(errno);
-        return false;
-    }
-    cfmakeraw(&line);
-    line.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
-    line.c_cflag |= CS8 | CLOCAL | CREAD;
-    line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
-    line.c_cc[VMIN] = 0;
-    line.c_cc[VTIME] = 0;
-    if (cfsetispeed(&line, B230400) != 0 || cfsetospeed(&line, B230400) != 0 ||
-        tcsetattr(fd, TCSANOW, &line) != 0) {
-        reason = Reason(errno);
-        return false;
-    }
-    // tcsetattr succeeds if it applied any of the settings; check that the speed took.
-    termios applied{};
-    if (tcgetattr(fd, &applied) != 0 || cfgetispeed(&applied) != B230400) {
-        reason = "the port does not take 230400 baud";
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -92,8 +66,8 @@ std::unique_ptr<TermiosPort> TermiosPort::Open(const std::string& path, std::str
     }
     ioctl(fd, TIOCEXCL);
     std::string reason;
-    if (!SetLine(fd, reason)) {
-        error = "cannot set " + path + " to 230400 baud 8N1: " + reason;
+    if (!SetDeviceLine(fd, reason)) {
+        error = "cannot set " + path + " to " + DeviceLineText() + ": " + reason;
         return nullptr;
     }
     return port;

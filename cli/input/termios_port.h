@@ -1,8 +1,7 @@
 #pragma once
 
-// A serial port on POSIX systems, opened the way the monitoring device needs it: 230400 baud,
-// 8 data bits, 1 stop bit, no parity, raw, no flow control, receive only, and exclusively.
-// It stands beside the Win32 port layer for the command-line program; nothing of it is Win32.
+// A serial port on POSIX systems, opened the way the monitoring device needs it: the device's line
+// (capture/device_line.h: 230400 baud 8N1), raw, no flow control, receive only, and exclusively.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +15,6 @@ namespace veskar::cli {
 
 class TermiosPort {
   public:
-    static constexpr int kBaudRate = 230400;
-
     // Opens `path` and sets the line. Nothing, with a sentence naming the path and the reason in
     // `error`, when the port is missing, held by another program, not accessible to this user,
     // not a terminal, or refuses the line settings.

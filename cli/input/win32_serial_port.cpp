@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "capture/device_line.h"
+#include "capture/win32_device_line.h"
 #include "cli/win32_text.h"
 
 namespace veskar::cli {
@@ -48,49 +50,6 @@ std::string OpenFailure(const std::string& name, DWORD code) {
     }
 }
 
-// 230400 baud, 8 data bits, no parity, 1 stop bit, binary, no flow control of either kind,
-// no byte replaced or dropped. DTR and RTS are raised and left alone, as Linux does on open:
-// some USB bridges send nothing until the host raises DTR, and a monitor must not pace the
-// device with them.
-bool SetLine(HANDLE port, std::string& reason) {
-    DCB line{};
-    line.DCBlength = sizeof line;
-    if (!GetCommState(port, &line)) {
-        reason = SystemErrorText(GetLastError());
-        return false;
-    }
-    line.BaudRate = Win32SerialPort::kBaudRate;
-    line.ByteSize = 8;
-    line.Parity = NOPARITY;
-    line.StopBits = ONESTOPBIT;
-    line.fBinary = TRUE;
-    line.fParity = FALSE;
-    line.fOutxCtsFlow = FALSE;
-    line.fOutxDsrFlow = FALSE;
-    line.fDtrControl = DTR_CONTROL_ENABLE;
-    // Sensitive to DSR, the driver would drop every byte received while DSR is low.
-    line.fDsrSensitivity = FALSE;
-    line.fTXContinueOnXoff = TRUE;
-    line.fOutX = FALSE;
-    line.fInX = FALSE;
-    line.fErrorChar = FALSE;
-    line.fNull = FALSE;
-    line.fRtsControl = RTS_CONTROL_ENABLE;
-    // Otherwise a line error stops every read until ClearCommError is called.
-    line.fAbortOnError = FALSE;
-    if (!SetCommState(port, &line)) {
-        reason = SystemErrorText(GetLastError());
-        return false;
-    }
-    DCB applied{};
-    applied.DCBlength = sizeof applied;
-    if (!GetCommState(port, &applied) || applied.BaudRate != Win32SerialPort::kBaudRate) {
-        reason = "the port does not take 230400 baud";
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool Win32SerialPort::IsPortName(const std::string& name) {
@@ -125,8 +84,18 @@ std::unique_ptr<Win32SerialPort> Win32SerialPort::Open(const std::string& name,
     // reason to refuse a port that works.
     SetupComm(handle, kReceiveQueueBytes, kTransmitQueueBytes);
     std::string reason;
-    if (!SetLine(handle, reason) || !port->SetReadWait(0, reason)) {
-        error = "cannot set " + name + " to 230400 baud 8N1: " + reason;
+    switch (SetDeviceLine(handle)) {
+        case DeviceLineResult::Set:
+            break;
+        case DeviceLineResult::Failed:
+            reason = SystemErrorText(GetLastError());
+            break;
+        case DeviceLineResult::RateRefused:
+            reason = "the port does not take " + std::to_string(kDeviceBaudRate) + " baud";
+            break;
+    }
+    if (!reason.empty() || !port->SetReadWait(0, reason)) {
+        error = "cannot set " + name + " to " + DeviceLineText() + ": " + reason;
         return nullptr;
     }
     return port;

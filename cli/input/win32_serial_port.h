@@ -1,9 +1,9 @@
 #pragma once
 
-// A serial port on Windows, opened the way the monitoring device needs it: 230400 baud, 8 data
-// bits, 1 stop bit, no parity, binary, no flow control, receive only, and exclusively. The same
-// small API as TermiosPort, for the command-line program (veskar.exe goes through CommPort);
-// the header needs no <windows.h>.
+// A serial port on Windows, opened the way the monitoring device needs it: the device's line
+// (capture/device_line.h: 230400 baud 8N1), binary, no flow control, receive only, and exclusively.
+// The same small API as TermiosPort, for the command-line program (veskar.exe goes through
+// CommPort); the header needs no <windows.h>.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +17,6 @@ namespace veskar::cli {
 
 class Win32SerialPort {
   public:
-    static constexpr int kBaudRate = 230400;
-
     // True for the names of serial ports: COM1 to COM256 in any case, also as \\.\COMn.
     static bool IsPortName(const std::string& name);
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "capture/posix_device_line.h"
 #include "tools/simdevice/device_port.h"
 
 namespace veskar::simdevice {
@@ -28,19 +29,11 @@ std::string SystemError() {
     return std::strerror(errno);
 }
 
-// Raw 8N1 at the line rate: no echo, no line editing, no character translation or signals, so
-// that every byte goes through unchanged.
+// The device's line: every byte goes through unchanged. A terminal that refuses it is written to
+// as it is.
 void SetLine(int fd) {
-    termios line{};
-    if (tcgetattr(fd, &line) != 0) return;
-    cfmakeraw(&line);
-    line.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
-    line.c_cflag |= CS8 | CLOCAL | CREAD;
-#ifdef B230400
-    cfsetispeed(&line, B230400);
-    cfsetospeed(&line, B230400);
-#endif
-    tcsetattr(fd, TCSANOW, &line);
+    std::string ignored;
+    SetDeviceLine(fd, ignored);
 }
 
 class FdPort : public DevicePort {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "capture/win32_device_line.h"
 #include "tools/simdevice/device_port.h"
 
 namespace veskar::simdevice {
@@ -53,25 +54,10 @@ class ComPort : public DevicePort {
     std::string name_;
 };
 
-// 230400 baud, 8 data bits, no parity, one stop bit, binary, no flow control.
+// The device's line; writes wait until the port has taken every byte.
 bool SetLine(HANDLE port) {
-    DCB line{};
-    line.DCBlength = sizeof line;
-    if (!GetCommState(port, &line)) return false;
-    line.BaudRate = 230400;
-    line.ByteSize = 8;
-    line.Parity = NOPARITY;
-    line.StopBits = ONESTOPBIT;
-    line.fBinary = TRUE;
-    line.fParity = FALSE;
-    line.fOutxCtsFlow = FALSE;
-    line.fOutxDsrFlow = FALSE;
-    line.fOutX = FALSE;
-    line.fInX = FALSE;
-    line.fDtrControl = DTR_CONTROL_ENABLE;
-    line.fRtsControl = RTS_CONTROL_ENABLE;
-    if (!SetCommState(port, &line)) return false;
-    COMMTIMEOUTS timeouts{};  // writes wait until the port has taken every byte
+    if (SetDeviceLine(port) == DeviceLineResult::Failed) return false;
+    COMMTIMEOUTS timeouts{};
     return SetCommTimeouts(port, &timeouts) != 0;
 }
 
