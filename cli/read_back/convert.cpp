@@ -11,11 +11,9 @@
 #include "cli/output/output_file.h"
 #include "cli/read_back/input_files.h"
 #include "cli/read_back/read_files.h"
+#include "cli/session/frame_sink.h"
 namespace veskar::cli {
 namespace {
-
-// As the capture loop: a long stretch of frames does not pile up its output in memory.
-constexpr std::size_t kFlushAtBytes = std::size_t{4} << 20;
 
 // Every file named is there before anything is written ("-" is standard input).
 bool AllThere(const InputFiles& inputs, Console& console) {
@@ -75,13 +73,9 @@ int RunConvert(const Options& options, Console& console, const std::atomic<bool>
     const std::unique_ptr<FrameOutput> output = OpenFrameOutput(options, console);
     if (!output) return kExitFailure;
 
-    CaptureStats stats;
-    FrameFileReader reader(ReaderSettings(options), console, [&](const CapturedFrame& frame) {
-        if (!options.filter.Accepts(frame.frame)) return true;
-        stats.AddShown(frame);
-        if (!output->AddFrame(frame)) return false;
-        return output->PendingBytes() < kFlushAtBytes || output->Flush();
-    });
+    FrameSink sink(options.filter, output.get());
+    FrameFileReader reader(ReaderSettings(options), console,
+                           [&sink](const CapturedFrame& frame) { return sink.Take(frame); });
     std::string error;
     const FrameFileReader::Outcome outcome = ReadAll(inputs, reader, stop, error, nullptr);
     if (outcome != FrameFileReader::Outcome::Done && outcome != FrameFileReader::Outcome::Stopped) {
@@ -92,7 +86,7 @@ int RunConvert(const Options& options, Console& console, const std::atomic<bool>
         console.Error(output->Error());
         return kExitFailure;
     }
-    if (options.stats) std::cerr << stats.Table(FramesSpan(stats));
+    if (options.stats) std::cerr << sink.Stats().Table(FramesSpan(sink.Stats()));
     std::string summary = ReadText(reader, inputs) + "; " +
                           Plural(output->FramesSaved(), "frame", "frames") + " written to " +
                           output->FirstName();

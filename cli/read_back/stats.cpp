@@ -10,6 +10,7 @@
 #include "cli/output/stats_report.h"
 #include "cli/read_back/read_files.h"
 #include "cli/session/capture_session.h"
+#include "cli/session/frame_sink.h"
 namespace veskar::cli {
 namespace {
 
@@ -83,11 +84,9 @@ int LiveStats(const Options& options, InputSource& input, Console& console,
 int RunStats(const Options& options, Console& console, const std::atomic<bool>& stop) {
     const InputFiles inputs = ResolveInputFiles(options.inputs);
     TellNotices(inputs, console);
-    CaptureStats stats;
-    FrameFileReader reader(ReaderSettings(options), console, [&](const CapturedFrame& frame) {
-        if (options.filter.Accepts(frame.frame)) stats.AddShown(frame);
-        return true;
-    });
+    FrameSink sink(options.filter, nullptr);
+    FrameFileReader reader(ReaderSettings(options), console,
+                           [&sink](const CapturedFrame& frame) { return sink.Take(frame); });
     std::string error;
     std::unique_ptr<InputSource> live;
     const FrameFileReader::Outcome outcome = ReadAll(inputs, reader, stop, error, &live);
@@ -103,6 +102,7 @@ int RunStats(const Options& options, Console& console, const std::atomic<bool>& 
         console.Error(text);
         return kExitFailure;
     }
+    const CaptureStats& stats = sink.Stats();
     if (!PrintReport(StatsReport(options.statsFormat, stats, FramesSpan(stats)), console)) {
         return kExitFailure;
     }

@@ -1,5 +1,6 @@
 #include "cli/session/capture_session.h"
 
+
 #include <algorithm>
 #include <cstdio>
 #include <thread>
@@ -43,6 +44,7 @@ CaptureSession::CaptureSession(InputSource& input, FrameOutput& output, OutputFi
       settings_(settings),
       console_(console),
       decoder_([this](const CapturedFrame& frame) { OnFrame(frame); }),
+      sink_(settings.filter, &output),
       quiet_(settings.quietMs) {}
 
 SessionEnd CaptureSession::Run(const std::atomic<bool>& stop) {
@@ -230,35 +232,31 @@ void CaptureSession::ReleaseLargeBatch(ArrivalBatch& batch) {
 }
 
 void CaptureSession::HandleBytes(const std::uint8_t* bytes, std::size_t count, Timestamp time) {
-    if (raw_ != nullptr) {
-        raw_->Pending().append(reinterpret_cast<const char*>(bytes), count);
-        raw_->EndRecord(0);
-    }
+    KeepRaw(bytes, count);
     decoder_.AddBytes(bytes, count, time);
-    if (raw_ != nullptr && raw_->PendingBytes() >= kFlushAtBytes) Flush();
+}
+
+void CaptureSession::KeepRaw(const std::uint8_t* bytes, std::size_t count) {
+    if (raw_ == nullptr) return;
+    raw_->Pending().append(reinterpret_cast<const char*>(bytes), count);
+    raw_->EndRecord(0);
+    if (raw_->PendingBytes() >= FrameSink::kFlushAtBytes) Flush();
 }
 
 void CaptureSession::HandleLoss(const LossEvent& loss) {
-    stats_.AddLoss(loss);
     decoder_.MarkLoss();
-    if (!output_.AddLoss(loss))
-        Fail(output_.ReaderGone() ? SessionEnd::ReaderGone : SessionEnd::OutputFailed,
-             output_.Error());
+    if (!sink_.TakeLoss(loss)) FailOutput();
     console_.Error("bytes lost on " + input_.Name() + " at " + ClockText(loss.time) + ": " +
                    LossDetails(loss.lineErrors, loss.droppedBytes));
 }
 
 void CaptureSession::OnFrame(const CapturedFrame& frame) {
     if (end_ == SessionEnd::OutputFailed || end_ == SessionEnd::ReaderGone) return;
-    if (!settings_.filter.Accepts(frame.frame)) return;
-    stats_.AddShown(frame);
-    if (!output_.AddFrame(frame)) {
-        Fail(output_.ReaderGone() ? SessionEnd::ReaderGone : SessionEnd::OutputFailed,
-             output_.Error());
-        return;
-    }
-    // A long stretch of input decoded at once must not pile up its whole output in memory.
-    if (output_.PendingBytes() >= kFlushAtBytes) Flush();
+    if (!sink_.Take(frame)) FailOutput();
+}
+
+void CaptureSession::FailOutput() {
+    Fail(output_.ReaderGone() ? SessionEnd::ReaderGone : SessionEnd::OutputFailed, output_.Error());
 }
 
 void CaptureSession::Flush() {
@@ -267,8 +265,7 @@ void CaptureSession::Flush() {
         if (!raw_->Flush(error)) Fail(SessionEnd::OutputFailed, error);
     }
     if (end_ != SessionEnd::OutputFailed && end_ != SessionEnd::ReaderGone && !output_.Flush()) {
-        Fail(output_.ReaderGone() ? SessionEnd::ReaderGone : SessionEnd::OutputFailed,
-             output_.Error());
+        FailOutput();
     }
 }
 
@@ -316,8 +313,8 @@ void CaptureSession::UpdateStatus(Clock::time_point now, bool force) {
                   static_cast<long long>(frames), rate,
                   static_cast<double>(decoder_.BytesReceived()) / 1000.0,
                   output_.CurrentName().c_str(),
-                  static_cast<unsigned long long>(stats_.DroppedBytes()) +
-                      static_cast<unsigned long long>(stats_.LineErrors().Total()));
+                  static_cast<unsigned long long>(sink_.Stats().DroppedBytes()) +
+                      static_cast<unsigned long long>(sink_.Stats().LineErrors().Total()));
     console_.Status(text);
 }
 
@@ -328,7 +325,8 @@ std::string CaptureSession::OutputText() const {
 }
 
 std::string CaptureSession::LossText() const {
-    const std::string details = LossDetails(stats_.LineErrors(), stats_.DroppedBytes());
+    const std::string details =
+        LossDetails(sink_.Stats().LineErrors(), sink_.Stats().DroppedBytes());
     if (!details.empty()) return "LOST: " + details;
     if (input_.GetKind() == InputSource::Kind::Port && !countersAvailable_) {
         return "nothing dropped (the port keeps no line-error counters)";
@@ -345,7 +343,7 @@ std::string CaptureSession::Summary() const {
     std::string text =
         input_.Name() + ": " + Plural(static_cast<std::uint64_t>(frames), "frame", "frames");
     if (!settings_.filter.ShowsEverything())
-        text += " (" + std::to_string(stats_.FramesShown()) + " shown)";
+        text += " (" + std::to_string(sink_.Stats().FramesShown()) + " shown)";
     text += " in " + std::string(rate) + ", " + Plural(decoder_.BytesReceived(), "byte", "bytes") +
             " received, " + std::to_string(decoder_.BytesOutsideFrames()) + " outside any frame; " +
             LossText() + "; " + OutputText() + ".";
@@ -354,11 +352,11 @@ std::string CaptureSession::Summary() const {
 
 std::string CaptureSession::StatsText() const {
     const double seconds = std::chrono::duration<double>(finished_ - started_).count();
-    std::string text = stats_.Table(seconds);
+    std::string text = sink_.Stats().Table(seconds);
     text += "bytes received: " + std::to_string(decoder_.BytesReceived()) +
             ", outside any frame: " + std::to_string(decoder_.BytesOutsideFrames()) +
-            ", lost: " + std::to_string(stats_.DroppedBytes()) + " dropped";
-    const LineErrorCounts& errors = stats_.LineErrors();
+            ", lost: " + std::to_string(sink_.Stats().DroppedBytes()) + " dropped";
+    const LineErrorCounts& errors = sink_.Stats().LineErrors();
     text += ", driver errors: " + std::to_string(errors.overrun) + " overrun, " +
             std::to_string(errors.bufferOverrun) + " buffer overrun, " +
             std::to_string(errors.framing) + " framing, " + std::to_string(errors.parity) +

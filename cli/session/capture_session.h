@@ -21,8 +21,8 @@
 #include "cli/output/frame_output.h"
 #include "cli/output/output_file.h"
 #include "cli/session/arrival_queue.h"
-#include "cli/session/capture_stats.h"
 #include "cli/session/frame_filter.h"
+#include "cli/session/frame_sink.h"
 #include "cli/session/stream_decoder.h"
 
 namespace veskar::cli {
@@ -58,12 +58,11 @@ class CaptureSession {
     std::string StatsText() const;
 
     const StreamDecoder& Decoder() const { return decoder_; }
-    const CaptureStats& Stats() const { return stats_; }
+    const CaptureStats& Stats() const { return sink_.Stats(); }
     std::size_t QueuePeakBytes() const { return queuePeak_; }
 
   private:
     static constexpr auto kTick = std::chrono::milliseconds(10);
-    static constexpr std::size_t kFlushAtBytes = 4u << 20;
     static constexpr std::size_t kKeepBatchBytes = 1u << 20;
 
     SessionEnd RunLive(const std::atomic<bool>& stop);
@@ -74,8 +73,11 @@ class CaptureSession {
     void HandleBatch(const ArrivalBatch& batch, bool afterEnd);
     void ReleaseLargeBatch(ArrivalBatch& batch);
     void HandleBytes(const std::uint8_t* bytes, std::size_t count, Timestamp time);
+    // --raw: the bytes as received, handed to the system every 4 MiB and every tick.
+    void KeepRaw(const std::uint8_t* bytes, std::size_t count);
     void HandleLoss(const LossEvent& loss);
     void OnFrame(const CapturedFrame& frame);
+    void FailOutput();
     void Flush();
     void Finish();
     void Fail(SessionEnd end, const std::string& error);
@@ -89,7 +91,7 @@ class CaptureSession {
     SessionSettings settings_;
     Console& console_;
     StreamDecoder decoder_;
-    CaptureStats stats_;
+    FrameSink sink_;
     std::chrono::milliseconds quiet_;
 
     std::optional<SessionEnd> end_;

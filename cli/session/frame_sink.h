@@ -1,0 +1,37 @@
+#pragma once
+
+// Where every frame of a command goes once it is cut or read back: through the filter, counted
+// when shown, and added to the output, which is handed to the system whenever 4 MiB have piled
+// up, so that a long stretch of input decoded at once never holds its whole output in memory.
+// monitor, record, convert and stats all take their frames through it.
+
+#include <cstddef>
+
+#include "capture/captured_frame.h"
+#include "cli/output/frame_output.h"
+#include "cli/session/capture_stats.h"
+#include "cli/session/frame_filter.h"
+
+namespace veskar::cli {
+
+class FrameSink {
+  public:
+    static constexpr std::size_t kFlushAtBytes = std::size_t{4} << 20;
+
+    // `output` may be null: the frames are only counted (stats).
+    FrameSink(const FrameFilter& filter, FrameOutput* output) : filter_(filter), output_(output) {}
+
+    // False when the output failed (its Error() says why); it takes nothing more then.
+    bool Take(const CapturedFrame& frame);
+    // Bytes lost on the way in: counted, and an event in the formats that have a place for one.
+    bool TakeLoss(const LossEvent& loss);
+
+    const CaptureStats& Stats() const { return stats_; }
+
+  private:
+    FrameFilter filter_;
+    FrameOutput* output_;
+    CaptureStats stats_;
+};
+
+}  // namespace veskar::cli
