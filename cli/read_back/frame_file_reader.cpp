@@ -3,14 +3,13 @@
 #include <cctype>
 #include <cstring>
 
+#include "cli/session/raw_file.h"
 #include "cli/session/stream_decoder.h"
 #include "logs/log_file_format.h"
 
 namespace veskar::cli {
 namespace {
 
-// As the offline capture loop reads a file.
-constexpr std::size_t kReadBytes = std::size_t{1} << 20;
 constexpr std::size_t kSniffLineBytes = 1024;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -60,7 +59,7 @@ FrameFileReader::FrameFileReader(Settings settings, Console& console, FrameSink 
 
 bool FrameFileReader::ReadChunk(InputSource& input, const InputFile& file, std::string_view& chunk,
                                 bool& end) {
-    room_.resize(kReadBytes);
+    room_.resize(kFileReadBytes);
     const InputSource::ReadResult result =
         input.Read(reinterpret_cast<std::uint8_t*>(room_.data()), room_.size(), 0);
     chunk = {};
@@ -229,17 +228,22 @@ FrameFileReader::Outcome FrameFileReader::ReadRaw(InputSource& input, const Inpu
         ++frames;
         if (!sinkFailed && !sink_(frame)) sinkFailed = true;
     });
-    std::string_view chunk = first;
-    for (bool end = first.empty(); !end && !sinkFailed;) {
-        // As monitor FILE stamps them: a raw capture holds no times.
-        decoder.AddBytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size(), Now());
-        if (stop) return Outcome::Stopped;
-        if (!ReadChunk(input, file, chunk, end)) return Outcome::InputFailed;
-    }
-    // The end of the file closes the pending frame, as the end of a capture does.
-    if (!sinkFailed) decoder.QuietTick();
+    const RawFileEnd end = DecodeRawFile(
+        input, first, decoder, stop, [&](const std::uint8_t*, std::size_t) { return !sinkFailed; },
+        error_);
     rawFrames_ += frames;
+    switch (end) {
+        case RawFileEnd::ReadFailed:
+            return Outcome::InputFailed;
+        case RawFileEnd::Abandoned:
+            return Outcome::SinkFailed;
+        case RawFileEnd::Stopped:
+        case RawFileEnd::Ended:
+            break;
+    }
+    // The end of the file closed the pending frame, whose output may have failed.
     if (sinkFailed) return Outcome::SinkFailed;
+    if (end == RawFileEnd::Stopped) return Outcome::Stopped;
     if (frames == 0) {
         console_.Notice(file.path + " holds no frame: no \"HDR\" marker in its " +
                         std::to_string(decoder.BytesReceived()) +

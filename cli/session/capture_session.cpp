@@ -1,5 +1,6 @@
 #include "cli/session/capture_session.h"
 
+#include "cli/session/raw_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +12,6 @@ namespace {
 
 // A port delivers a few hundred bytes a tick; a pipe or a pseudo-terminal at full speed more.
 constexpr std::size_t kLiveReadBytes = std::size_t{64} << 10;
-constexpr std::size_t kFileReadBytes = std::size_t{1} << 20;
 // How long a read waits for bytes, when no frame can be pending, before the reader looks at its
 // stop flag and the driver's error counters again.
 constexpr int kIdleReadWaitMs = 100;
@@ -166,28 +166,28 @@ void CaptureSession::ReadLive(ArrivalQueue& queue, const std::atomic<bool>& stop
 }
 
 SessionEnd CaptureSession::RunOffline(const std::atomic<bool>& stop) {
-    std::vector<std::uint8_t> room(kFileReadBytes);
-    while (!end_) {
-        if (stop) {
+    std::string error;
+    const RawFileEnd end = DecodeRawFile(
+        input_, {}, decoder_, stop,
+        [this](const std::uint8_t* bytes, std::size_t count) {
+            KeepRaw(bytes, count);
+            Flush();
+            UpdateStatus(Clock::now(), false);
+            return !end_;
+        },
+        error);
+    switch (end) {
+        case RawFileEnd::Ended:
+            end_ = SessionEnd::InputEnded;
+            break;
+        case RawFileEnd::Stopped:
             end_ = SessionEnd::Stopped;
             break;
-        }
-        const InputSource::ReadResult result = input_.Read(room.data(), room.size(), 0);
-        switch (result.status) {
-            case InputSource::ReadResult::Status::Bytes:
-                HandleBytes(room.data(), result.count, Now());
-                break;
-            case InputSource::ReadResult::Status::End:
-                end_ = SessionEnd::InputEnded;
-                break;
-            case InputSource::ReadResult::Status::Failed:
-                Fail(SessionEnd::InputFailed, "cannot read " + input_.Name() + ": " + result.error);
-                break;
-            case InputSource::ReadResult::Status::Nothing:
-                break;
-        }
-        Flush();
-        UpdateStatus(Clock::now(), false);
+        case RawFileEnd::ReadFailed:
+            Fail(SessionEnd::InputFailed, error);
+            break;
+        case RawFileEnd::Abandoned:
+            break;
     }
     Finish();
     return *end_;
