@@ -23,8 +23,8 @@ void SetWallClock(WallClock clock);  // nullptr restores the system clock
 
 // The row of a frame of length 1 or more with its sequence number, stamped with the current time.
 FrameRow FormatFrameRow(const Frame& frame, std::int64_t number);
-// The same row stamped with a given time (the command-line program stamps frames with the time
-// their bytes arrived).
+// The same row stamped with a given time. (veskar-cli forms its rows from the same pieces,
+// RowTimeText and AppendFrameData, into one buffer.)
 FrameRow FormatFrameRow(const Frame& frame, std::int64_t number, std::time_t when);
 
 // The Data text alone: the 7-bit address with its read/write mark, then the data bytes.

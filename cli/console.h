@@ -28,7 +28,6 @@ class Console {
     void ClearStatus();
 
     bool ShowsStatus() const { return statusLine_; }
-    bool IsQuiet() const { return quiet_; }
 
   private:
     void Line(const std::string& text);

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     const bool toStandardOutput =
         (options.command == Command::Monitor || options.command == Command::Convert) &&
         options.outputPath.empty();
-    if (toStandardOutput && options.format == Format::Pcap &&
+    if (toStandardOutput && MakeFormat(options.format, options.time)->IsBinary() &&
         platform::StandardOutputIsTerminal()) {
         return UsageError(
             "pcap is binary: send it to a file (-o FILE) or a pipe, such as "
@@ -98,7 +98,6 @@ int main(int argc, char** argv) {
     SessionSettings settings;
     settings.filter = options.filter;
     settings.quietMs = options.quietMs;
-    settings.stats = options.stats;
     CaptureSession session(*input, *output, raw.get(), settings, console);
     const SessionEnd end = session.Run(gStop);
 

@@ -63,7 +63,6 @@ class FrameOutput {
     int FilesOpened() const { return fileNumber_ + 1; }
     // "bus_0.xls", or "bus_0.xls to bus_3.xls (4 files)", naming the files still kept.
     std::string FilesText() const;
-    bool IsRecording() const { return recording_; }
 
   private:
     bool OpenFile(int fileNumber);

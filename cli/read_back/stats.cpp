@@ -58,7 +58,6 @@ int LiveStats(const Options& options, InputSource& input, Console& console,
     SessionSettings settings;
     settings.filter = options.filter;
     settings.quietMs = options.quietMs;
-    settings.stats = true;
     CaptureSession session(input, output, nullptr, settings, console);
     const auto started = std::chrono::steady_clock::now();
     const SessionEnd end = session.Run(stop);

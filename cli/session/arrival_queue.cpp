@@ -1,20 +1,14 @@
 #include "cli/session/arrival_queue.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace veskar::cli {
-
-std::size_t ArrivalQueue::QueuedMemory() const {
-    return queued_.bytes.size() + queued_.arrivals.size() * sizeof(Arrival);
-}
 
 void ArrivalQueue::PushBytes(const std::uint8_t* bytes, std::size_t count, Timestamp time) {
     std::lock_guard lock(mutex_);
     const bool bytesFull = queued_.bytes.size() + count > bound_;
     const bool recordsFull = queued_.arrivals.size() * sizeof(Arrival) >= bound_ / 4;
     if (bytesFull || recordsFull) {
-        dropped_ += count;
         // One loss stands for a whole run of dropped reads, where they would have been.
         const bool lossLast = !queued_.arrivals.empty() &&
                               queued_.arrivals.back().kind == Arrival::Kind::Loss &&
@@ -25,12 +19,10 @@ void ArrivalQueue::PushBytes(const std::uint8_t* bytes, std::size_t count, Times
             queued_.details.emplace_back();
         }
         queued_.details[queued_.arrivals.back().detail].droppedBytes += count;
-        ready_.notify_one();
         return;
     }
     queued_.bytes.insert(queued_.bytes.end(), bytes, bytes + count);
     queued_.arrivals.push_back({Arrival::Kind::Bytes, static_cast<std::uint32_t>(count), 0, time});
-    peakBytes_ = std::max(peakBytes_, QueuedMemory());
     // Bytes wait for the loop's tick: waking it for every read would cost more than the bytes
     // at the line rate. Only a backlog worth handling at once wakes it early.
     if (queued_.bytes.size() >= kWakeBytes) ready_.notify_one();
@@ -61,32 +53,13 @@ void ArrivalQueue::PushEvent(Arrival::Kind kind, Timestamp time, ArrivalDetail d
     std::lock_guard lock(mutex_);
     queued_.arrivals.push_back({kind, 0, static_cast<std::uint32_t>(queued_.details.size()), time});
     queued_.details.push_back(std::move(detail));
-    ready_.notify_one();
 }
 
 void ArrivalQueue::TakeAll(ArrivalBatch& out, Clock::time_point deadline) {
     std::unique_lock lock(mutex_);
-    ready_.wait_until(lock, deadline,
-                      [this] { return queued_.bytes.size() >= kWakeBytes || woken_; });
-    woken_ = false;
+    ready_.wait_until(lock, deadline, [this] { return queued_.bytes.size() >= kWakeBytes; });
     out.Clear();
     std::swap(out, queued_);
-}
-
-void ArrivalQueue::Wake() {
-    std::lock_guard lock(mutex_);
-    woken_ = true;
-    ready_.notify_one();
-}
-
-std::uint64_t ArrivalQueue::DroppedBytes() const {
-    std::lock_guard lock(mutex_);
-    return dropped_;
-}
-
-std::size_t ArrivalQueue::PeakBytes() const {
-    std::lock_guard lock(mutex_);
-    return peakBytes_;
 }
 
 }  // namespace veskar::cli

@@ -71,26 +71,18 @@ class ArrivalQueue {
     void PushEnd();
     void PushFailure(std::string error);
 
-    // Loop side: waits until `deadline` passes, kWakeBytes are queued or Wake is called, then
-    // hands everything queued over in `out`, which must be empty (its storage is reused).
+    // Loop side: waits until `deadline` passes or kWakeBytes are queued, then hands everything
+    // queued over in `out` (its storage is reused). Events wait for the deadline like bytes: the
+    // loop's tick is short.
     void TakeAll(ArrivalBatch& out, Clock::time_point deadline);
-    void Wake();
-
-    std::uint64_t DroppedBytes() const;
-    // The most bytes (with their records) that were ever queued at once.
-    std::size_t PeakBytes() const;
 
   private:
-    std::size_t QueuedMemory() const;
     void PushEvent(Arrival::Kind kind, Timestamp time, ArrivalDetail detail);
 
     const std::size_t bound_;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable ready_;
     ArrivalBatch queued_;
-    std::size_t peakBytes_ = 0;
-    std::uint64_t dropped_ = 0;
-    bool woken_ = false;
 };
 
 }  // namespace veskar::cli

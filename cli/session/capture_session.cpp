@@ -74,14 +74,13 @@ SessionEnd CaptureSession::RunLive(const std::atomic<bool>& stop) {
         ReleaseLargeBatch(batch);
         const Clock::time_point now = Clock::now();
         Flush();
-        UpdateStatus(now, false);
+        UpdateStatus(now);
         if (!end_ && stop) end_ = SessionEnd::Stopped;
         tickEnd = now + kTick;
     }
 
     stopReading = true;
     reader.join();
-    queuePeak_ = queue.PeakBytes();
     if (*end_ == SessionEnd::Stopped || *end_ == SessionEnd::InputFailed) {
         // What was read before the stop or the failure is kept.
         queue.TakeAll(batch, Clock::now());
@@ -172,7 +171,7 @@ SessionEnd CaptureSession::RunOffline(const std::atomic<bool>& stop) {
         [this](const std::uint8_t* bytes, std::size_t count) {
             KeepRaw(bytes, count);
             Flush();
-            UpdateStatus(Clock::now(), false);
+            UpdateStatus(Clock::now());
             return !end_;
         },
         error);
@@ -300,8 +299,8 @@ void CaptureSession::Fail(SessionEnd end, const std::string& error) {
     failure_ = error;
 }
 
-void CaptureSession::UpdateStatus(Clock::time_point now, bool force) {
-    if (!console_.ShowsStatus() || (!force && now - lastStatus_ < kStatusEvery)) return;
+void CaptureSession::UpdateStatus(Clock::time_point now) {
+    if (!console_.ShowsStatus() || now - lastStatus_ < kStatusEvery) return;
     const double seconds = std::chrono::duration<double>(now - lastStatus_).count();
     const std::int64_t frames = decoder_.LastSeq();
     const double rate =

@@ -30,7 +30,6 @@ namespace veskar::cli {
 struct SessionSettings {
     FrameFilter filter;
     int quietMs = 10;
-    bool stats = false;
     std::size_t queueBound = ArrivalQueue::kDefaultBound;
 };
 
@@ -59,7 +58,6 @@ class CaptureSession {
 
     const StreamDecoder& Decoder() const { return decoder_; }
     const CaptureStats& Stats() const { return sink_.Stats(); }
-    std::size_t QueuePeakBytes() const { return queuePeak_; }
 
   private:
     static constexpr auto kTick = std::chrono::milliseconds(10);
@@ -81,7 +79,7 @@ class CaptureSession {
     void Flush();
     void Finish();
     void Fail(SessionEnd end, const std::string& error);
-    void UpdateStatus(Clock::time_point now, bool force);
+    void UpdateStatus(Clock::time_point now);
     std::string OutputText() const;
     std::string LossText() const;
 
@@ -102,7 +100,6 @@ class CaptureSession {
     Clock::time_point finished_;
     Clock::time_point lastStatus_;
     std::int64_t framesAtLastStatus_ = 0;
-    std::size_t queuePeak_ = 0;
 };
 
 }  // namespace veskar::cli
