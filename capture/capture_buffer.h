@@ -1,5 +1,7 @@
 #pragma once
 
+// The received bytes that the frame scanner has not yet cut into frames.
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

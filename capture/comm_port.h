@@ -1,5 +1,8 @@
 #pragma once
 
+// The port layer under SerialLink: the Win32 comm operations it makes, as an interface that
+// the real calls (win32_comm_port.h) and the recording fake of the tests implement.
+
 #include <array>
 #include <cstdint>
 

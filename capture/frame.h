@@ -1,5 +1,8 @@
 #pragma once
 
+// A frame of the device's byte stream: the marker that opens it, and the frame itself as the
+// scanner hands it on.
+
 #include <cstdint>
 #include <functional>
 

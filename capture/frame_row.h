@@ -1,5 +1,8 @@
 #pragma once
 
+// The texts of a frame's row (Seq, Time, Len, Data) as the list shows them and the logs write
+// them, and the clock they are stamped from.
+
 #include <cstdint>
 #include <ctime>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The frame scanner: cuts the capture buffer into frames at each "HDR" marker.
+
 #include <cstdint>
 
 #include "capture/capture_buffer.h"

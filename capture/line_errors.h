@@ -1,5 +1,7 @@
 #pragma once
 
+// The receive errors a serial driver counts, and how much they rose between two readings.
+
 #include <cstdint>
 
 namespace veskar {

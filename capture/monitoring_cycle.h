@@ -1,5 +1,7 @@
 #pragma once
 
+// The main window's monitoring timer: the tick that reads the port and cuts frames.
+
 #include <windows.h>
 
 #include <cstdint>

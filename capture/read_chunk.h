@@ -1,5 +1,7 @@
 #pragma once
 
+// The buffer that one monitoring tick reads the serial link into.
+
 #include <array>
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// SerialLink: veskar.exe's one connection to the monitoring device, over the port layer.
+
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The port layer as the real Win32 comm calls.
+
 #include "capture/comm_port.h"
 
 namespace veskar {

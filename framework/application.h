@@ -1,5 +1,8 @@
 #pragma once
 
+// The application: the program's name and module, the owner of its dialogs, its message boxes
+// and the object whose start-up runs the program.
+
 #include <windows.h>
 
 #include <string>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The data exchange between a dialog's values and its controls, with the validation of what the
+// user typed.
+
 #include <windows.h>
 
 #include <cstdint>

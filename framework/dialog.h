@@ -1,5 +1,7 @@
 #pragma once
 
+// Dialog: a dialog from a resource template, its one dialog procedure and its data exchange.
+
 #include <windows.h>
 
 #include <commctrl.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The controls of a dialog, each looked up once.
+
 #include <windows.h>
 
 #include <unordered_map>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The texts of system errors and exceptions, and the error box that shows them.
+
 #include <windows.h>
 
 #include <exception>

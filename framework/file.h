@@ -1,5 +1,7 @@
 #pragma once
 
+// File: a file written and read through the Win32 calls, and the error a failed call raises.
+
 #include <windows.h>
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The prompts a command shows (the save-file dialog, message boxes), behind an interface that
+// tests answer in-process.
+
 #include <windows.h>
 
 #include <optional>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Texts between the program's narrow strings and the wide strings of the W API, and the system's
+// text of an error code.
+
 #include <string>
 #include <string_view>
 

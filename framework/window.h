@@ -1,5 +1,7 @@
 #pragma once
 
+// Window and the control wrappers: windows the program refers to but does not own.
+
 #include <windows.h>
 
 #include <commctrl.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// FrameLogFile: the frame log that Save and Realtime-Save write, line by line.
+
 #include <string>
 
 #include "capture/frame_row.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The frame log's format: its file names, its header line and the row line its writer forms.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The About box.
+
 #include "framework/dialog.h"
 
 namespace veskar {

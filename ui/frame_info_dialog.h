@@ -1,5 +1,7 @@
 #pragma once
 
+// The detail dialog of one list row.
+
 #include <string>
 
 #include "framework/dialog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The application object of veskar.exe.
+
 #include "capture/read_chunk.h"
 #include "capture/serial_link.h"
 #include "framework/application.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// MonitorDialog: the main window, its controls and state. Its handlers are defined with the part
+// each belongs to (see the README's code layout).
+
 #include <windows.h>
 
 #include <cstdint>
