@@ -15,7 +15,9 @@ constexpr std::size_t kLiveReadBytes = std::size_t{64} << 10;
 // How long a read waits for bytes, when no frame can be pending, before the reader looks at its
 // stop flag and the driver's error counters again.
 constexpr int kIdleReadWaitMs = 100;
-constexpr auto kStatusEvery = std::chrono::milliseconds(4);
+// The status line is redrawn about four times a second: often enough to read as live, rarely enough
+// to cost nothing beside the frames.
+constexpr auto kStatusEvery = std::chrono::milliseconds(250);
 constexpr std::size_t kGatherBelowBytes = 1024;
 constexpr auto kGatherTime = std::chrono::milliseconds(4);
 
