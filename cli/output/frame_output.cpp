@@ -1,7 +1,6 @@
 #include "cli/output/frame_output.h"
 
-#include <cstdio>
-
+#include "cli/output/system_file.h"
 #include "logs/log_file_format.h"
 
 namespace veskar::cli {
@@ -30,12 +29,13 @@ FrameOutput::FrameOutput(std::unique_ptr<OutputFile> file, std::unique_ptr<Frame
 }
 
 FrameOutput::FrameOutput(std::string base, Format format, std::unique_ptr<FrameFormat> formatter,
-                         RotationPolicy policy)
+                         RotationPolicy policy, Warn warn)
     : format_(std::move(formatter)),
       recording_(true),
       base_(std::move(base)),
       formatKind_(format),
-      policy_(policy) {}
+      policy_(policy),
+      warn_(std::move(warn)) {}
 
 bool FrameOutput::Start() {
     if (!recording_ || file_) return true;
@@ -55,9 +55,17 @@ bool FrameOutput::OpenFile(int fileNumber) {
     fileOpened_ = Clock::now();
     format_->AppendFileHeader(file_->Pending(), fileNumber);
     if (policy_.keepFiles && fileNumber >= *policy_.keepFiles) {
-        std::remove(RecordingFileName(base_, fileNumber - *policy_.keepFiles, formatKind_).c_str());
+        RemoveFile(fileNumber - *policy_.keepFiles);
     }
     return true;
+}
+
+void FrameOutput::RemoveFile(int fileNumber) {
+    const std::string name = RecordingFileName(base_, fileNumber, formatKind_);
+    std::string reason;
+    if (SystemFile::Remove(name, reason)) return;
+    warn_("cannot delete " + name + ", the oldest file of the ring (--files " +
+          std::to_string(*policy_.keepFiles) + "): " + reason + "; the recording goes on");
 }
 
 bool FrameOutput::CloseFile() {

@@ -35,12 +35,15 @@ std::string RecordingFileName(const std::string& base, int fileNumber, Format fo
 class FrameOutput {
   public:
     using Clock = std::chrono::steady_clock;
+    // Tells the user of a problem that does not stop the output (one sentence).
+    using Warn = std::function<void(const std::string&)>;
 
     // Everything into one file or standard output; writes the format's header at once.
     FrameOutput(std::unique_ptr<OutputFile> file, std::unique_ptr<FrameFormat> format);
-    // A recording; Start opens its first file.
+    // A recording; Start opens its first file. A ring's oldest file that cannot be deleted is
+    // told through `warn`, and the recording goes on.
     FrameOutput(std::string base, Format format, std::unique_ptr<FrameFormat> formatter,
-                RotationPolicy policy);
+                RotationPolicy policy, Warn warn);
 
     // Opens the first file of a recording (a stream is open already). False with Error().
     bool Start();
@@ -66,6 +69,7 @@ class FrameOutput {
 
   private:
     bool OpenFile(int fileNumber);
+    void RemoveFile(int fileNumber);
     bool NeedsNextFile(std::size_t recordBytes) const;
     bool CloseFile();
     bool Fail(const std::string& error);
@@ -76,6 +80,7 @@ class FrameOutput {
     std::string base_;
     Format formatKind_ = Format::Xls;
     RotationPolicy policy_;
+    Warn warn_;
     int fileNumber_ = 0;
     std::int64_t rowsInFile_ = 0;
     Clock::time_point fileOpened_;

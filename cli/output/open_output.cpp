@@ -11,7 +11,8 @@ std::unique_ptr<FrameOutput> OpenFrameOutput(const Options& options, Console& co
     auto format = MakeFormat(options.format, options.time);
     if (options.command == Command::Record) {
         auto output = std::make_unique<FrameOutput>(
-            RecordingBase(options.recordPath), options.format, std::move(format), options.rotation);
+            RecordingBase(options.recordPath), options.format, std::move(format), options.rotation,
+            [&console](const std::string& text) { console.Error(text); });
         if (!output->Start()) {
             console.Error(output->Error());
             return nullptr;

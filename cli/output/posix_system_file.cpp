@@ -74,4 +74,10 @@ std::unique_ptr<SystemFile> SystemFile::StandardOutput() {
     return std::make_unique<DescriptorFile>(STDOUT_FILENO, false);
 }
 
+bool SystemFile::Remove(const std::string& path, std::string& reason) {
+    if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    reason = std::strerror(errno);
+    return false;
+}
+
 }  // namespace veskar::cli

@@ -1,7 +1,8 @@
 #pragma once
 
 // The system side of an output file, one implementation per platform: a file created (or
-// emptied), or standard output, taking bytes as the system takes them.
+// emptied), or standard output, taking bytes as the system takes them; and the removal of a file
+// of ours. Paths are UTF-8, as the command line's arguments are on every platform.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,9 @@ class SystemFile {
     // in `reason`, if that fails.
     static std::unique_ptr<SystemFile> Create(const std::string& path, std::string& reason);
     static std::unique_ptr<SystemFile> StandardOutput();
+    // Deletes the file at `path`. True when it is gone, also when it was gone already; false,
+    // with the system's reason in `reason`, when it stays.
+    static bool Remove(const std::string& path, std::string& reason);
 
     virtual ~SystemFile() = default;
 

@@ -94,4 +94,13 @@ std::unique_ptr<SystemFile> SystemFile::StandardOutput() {
     return std::make_unique<HandleFile>(GetStdHandle(STD_OUTPUT_HANDLE), false);
 }
 
+bool SystemFile::Remove(const std::string& path, std::string& reason) {
+    // The wide call: the ANSI one cannot spell every UTF-8 path.
+    if (DeleteFileW(WideFromUtf8(path).c_str())) return true;
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+    reason = SystemErrorText(code);
+    return false;
+}
+
 }  // namespace veskar::cli

@@ -42,8 +42,9 @@ class FrameOutputTest : public ::testing::Test {
     // A recording into `base` of frames Seq 1 to `count`, all the address byte A0.
     std::unique_ptr<FrameOutput> Record(const std::string& chosen, Format format,
                                         RotationPolicy policy, std::int64_t count) {
-        auto output = std::make_unique<FrameOutput>(RecordingBase(chosen), format,
-                                                    MakeFormat(format, TimeStyle::Hms), policy);
+        auto output = std::make_unique<FrameOutput>(
+            RecordingBase(chosen), format, MakeFormat(format, TimeStyle::Hms), policy,
+            [this](const std::string& warning) { warnings_.push_back(warning); });
         EXPECT_TRUE(output->Start()) << output->Error();
         for (std::int64_t seq = 1; seq <= count; ++seq) Add(*output, seq);
         return output;
@@ -57,6 +58,7 @@ class FrameOutputTest : public ::testing::Test {
 
     PinnedZone zone_{"UTC0"};
     TempFolder folder_;
+    std::vector<std::string> warnings_;
 };
 
 TEST(RecordingNamesTest, BaseAndNumberedNames) {
@@ -120,6 +122,50 @@ TEST_F(FrameOutputTest, RowsAndRingKeepOnlyTheNewestFiles) {
                                        " (the newest 2 of 4 files)");
 }
 
+// The ring's files in a folder whose name is not ASCII: on Windows only the wide calls reach them.
+TEST_F(FrameOutputTest, TheRingDeletesItsOldFilesInAFolderOfAnyName) {
+    const std::string folder = folder_ / "环形记录";
+    std::error_code failure;
+    std::filesystem::create_directory(PathOf(folder), failure);
+    ASSERT_FALSE(failure) << failure.message();
+    RotationPolicy policy;
+    policy.rows = 2;
+    policy.keepFiles = 2;
+    auto output = Record(folder + "/ring.xls", Format::Xls, policy, 7);
+    ASSERT_TRUE(output->Close());
+    EXPECT_FALSE(FileExists(folder + "/ring_0.xls"));
+    EXPECT_FALSE(FileExists(folder + "/ring_1.xls"));
+    EXPECT_EQ(ReadFile(folder + "/ring_2.xls"), Row(5) + "\n" + Row(6) + "\n");
+    EXPECT_EQ(ReadFile(folder + "/ring_3.xls"), Row(7) + "\n");
+    EXPECT_TRUE(warnings_.empty()) << warnings_.front();
+}
+
+// An old file that will not go (here a folder has taken its name) is named once, and the
+// recording goes on into its next files.
+TEST_F(FrameOutputTest, AnOldFileThatCannotBeDeletedIsNamedAndTheRecordingGoesOn) {
+#ifdef _WIN32
+    const std::string reason = SystemErrorText(ERROR_ACCESS_DENIED);
+#else
+    const std::string reason = "Is a directory";
+#endif
+    RotationPolicy policy;
+    policy.rows = 2;
+    policy.keepFiles = 2;
+    auto output = Record(folder_ / "ring.xls", Format::Xls, policy, 3);
+    const std::string oldest = folder_ / "ring_0.xls";
+    ASSERT_TRUE(std::filesystem::remove(PathOf(oldest)));
+    std::filesystem::create_directory(PathOf(oldest));
+    testing::WriteFile(oldest + "/kept", "kept");
+    for (std::int64_t seq = 4; seq <= 7; ++seq) EXPECT_TRUE(Add(*output, seq)) << seq;
+    ASSERT_TRUE(output->Close());
+    EXPECT_EQ(warnings_, (std::vector<std::string>{"cannot delete " + oldest +
+                                                   ", the oldest file of the ring (--files 2): " +
+                                                   reason + "; the recording goes on"}));
+    EXPECT_FALSE(FileExists(folder_ / "ring_1.xls"));
+    EXPECT_EQ(ReadFile(folder_ / "ring_3.xls"), Row(7) + "\n");
+    EXPECT_EQ(output->FramesSaved(), 7);
+}
+
 TEST_F(FrameOutputTest, SizeLimitHoldsForEveryFileAndEveryFormatStartsItsFilesRight) {
     const struct {
         Format format;
@@ -169,7 +215,7 @@ TEST_F(FrameOutputTest, AFileThatCannotBeCreatedIsNamed) {
     const std::string reason = "No such file or directory";
 #endif
     FrameOutput output(RecordingBase(folder_ / "missing/bus.xls"), Format::Xls,
-                       MakeFormat(Format::Xls, TimeStyle::Hms), {});
+                       MakeFormat(Format::Xls, TimeStyle::Hms), {}, {});
     EXPECT_FALSE(output.Start());
     EXPECT_EQ(output.Error(), "cannot create " + (folder_ / "missing/bus_0.xls") + ": " + reason);
 }
