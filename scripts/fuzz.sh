@@ -23,7 +23,7 @@ sources_of() {
     case "$1" in
         scanner)
             echo fuzz/scanner_fuzzer.cpp capture/capture_buffer.cpp capture/frame_scanner.cpp \
-                capture/frame_row.cpp
+                capture/frame_row.cpp capture/calendar.cpp
             ;;
         scanner_fast)
             echo fuzz/scanner_fast_fuzzer.cpp capture/capture_buffer.cpp capture/frame_scanner.cpp
@@ -32,7 +32,8 @@ sources_of() {
             echo fuzz/cli_options_fuzzer.cpp cli/options.cpp cli/session/frame_filter.cpp \
                 cli/output/frame_output.cpp cli/output/formats.cpp cli/output/output_file.cpp \
                 cli/output/posix_system_file.cpp cli/output/time_text.cpp cli/read_back/log_clock.cpp \
-                capture/frame_row.cpp logs/log_file_format.cpp
+                cli/output/stats_report.cpp cli/session/capture_stats.cpp \
+                capture/frame_row.cpp capture/calendar.cpp logs/log_file_format.cpp
             ;;
         *)
             echo "fuzz: unknown target $1" >&2
