@@ -14,6 +14,14 @@ using Steps = std::vector<std::string>;
 
 // The batch the loop takes, one word per arrival: "b60" for 60 bytes queued, "lost60" for a loss
 // of 60 bytes dropped, "e" for a loss of driver errors, "q" for a quiet time.
+// "b60": a kind and its count. (Appended rather than added: GCC 12 for i686 warns of overlapping
+// copies in a literal + string at -O3 where there are none, bug 105651.)
+std::string Word(const char* kind, std::uint64_t count) {
+    std::string word = kind;
+    word += std::to_string(count);
+    return word;
+}
+
 std::vector<std::string> Played(std::size_t bound, const Steps& steps) {
     ArrivalQueue queue(bound);
     std::vector<std::uint8_t> bytes(5000, 0x42);
@@ -35,7 +43,7 @@ std::vector<std::string> Played(std::size_t bound, const Steps& steps) {
     for (const Arrival& arrival : batch.arrivals) {
         switch (arrival.kind) {
             case Arrival::Kind::Bytes:
-                taken.push_back("b" + std::to_string(arrival.size));
+                taken.push_back(Word("b", arrival.size));
                 queuedBytes += arrival.size;
                 break;
             case Arrival::Kind::Quiet:
@@ -43,9 +51,8 @@ std::vector<std::string> Played(std::size_t bound, const Steps& steps) {
                 break;
             case Arrival::Kind::Loss: {
                 const ArrivalDetail& detail = batch.details[arrival.detail];
-                taken.push_back(detail.droppedBytes > 0
-                                    ? "lost" + std::to_string(detail.droppedBytes)
-                                    : "e" + std::to_string(detail.lineErrors.overrun));
+                taken.push_back(detail.droppedBytes > 0 ? Word("lost", detail.droppedBytes)
+                                                        : Word("e", detail.lineErrors.overrun));
                 break;
             }
             case Arrival::Kind::End:
