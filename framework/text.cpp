@@ -3,14 +3,43 @@
 #include <windows.h>
 
 namespace framework {
+namespace {
 
-std::wstring WidenAnsi(std::string_view text) {
+std::wstring Widen(std::string_view text, UINT codePage) {
     if (text.empty()) return {};
     const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+    MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
     return wide;
+}
+
+std::string Narrow(std::wstring_view text, UINT codePage) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int length =
+        WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
+    return narrow;
+}
+
+}  // namespace
+
+std::wstring WidenAnsi(std::string_view text) {
+    return Widen(text, CP_ACP);
+}
+
+std::string NarrowAnsi(std::wstring_view text) {
+    return Narrow(text, CP_ACP);
+}
+
+std::wstring WideFromUtf8(std::string_view text) {
+    return Widen(text, CP_UTF8);
+}
+
+std::string Utf8FromWide(std::wstring_view text) {
+    return Narrow(text, CP_UTF8);
 }
 
 std::wstring SystemMessage(unsigned long errorCode) {
@@ -23,16 +52,6 @@ std::wstring SystemMessage(unsigned long errorCode) {
     if (buffer != nullptr) LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
     return text;
-}
-
-std::string NarrowAnsi(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int length =
-        WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
-    return narrow;
 }
 
 }  // namespace framework

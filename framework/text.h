@@ -12,6 +12,9 @@ namespace framework {
 // strings of the W API.
 std::wstring WidenAnsi(std::string_view text);
 std::string NarrowAnsi(std::wstring_view text);
+// The same for UTF-8, which spells every file name (veskar-cli's strings are UTF-8).
+std::wstring WideFromUtf8(std::string_view text);
+std::string Utf8FromWide(std::wstring_view text);
 
 // The system's own text for a GetLastError() code (FormatMessage), without the line end it adds;
 // empty for a code the system has no text for. Each caller words that case its own way.
