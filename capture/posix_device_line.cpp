@@ -16,7 +16,7 @@ static_assert(kDeviceBaudRate == 230400, "kDeviceSpeed names another rate");
 
 }  // namespace
 
-bool SetDeviceLine(int fd, std::string& reason) {
+bool SetDeviceLine(int fd, DeviceReads reads, std::string& reason) {
     termios line{};
     if (tcgetattr(fd, &line) != 0) {
         reason = std::strerror(errno);
@@ -26,6 +26,10 @@ bool SetDeviceLine(int fd, std::string& reason) {
     line.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
     line.c_cflag |= CS8 | CLOCAL | CREAD;
     line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+    if (reads == DeviceReads::ReturnAtOnce) {
+        line.c_cc[VMIN] = 0;
+        line.c_cc[VTIME] = 0;
+    }
     if (cfsetispeed(&line, kDeviceSpeed) != 0 || cfsetospeed(&line, kDeviceSpeed) != 0 ||
         tcsetattr(fd, TCSANOW, &line) != 0) {
         reason = std::strerror(errno);

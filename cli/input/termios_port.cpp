@@ -66,7 +66,7 @@ std::unique_ptr<TermiosPort> TermiosPort::Open(const std::string& path, std::str
     }
     ioctl(fd, TIOCEXCL);
     std::string reason;
-    if (!SetDeviceLine(fd, reason)) {
+    if (!SetDeviceLine(fd, DeviceReads::ReturnAtOnce, reason)) {
         error = "cannot set " + path + " to " + DeviceLineText() + ": " + reason;
         return nullptr;
     }

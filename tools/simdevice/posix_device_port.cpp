@@ -33,7 +33,7 @@ std::string SystemError() {
 // as it is.
 void SetLine(int fd) {
     std::string ignored;
-    SetDeviceLine(fd, ignored);
+    SetDeviceLine(fd, DeviceReads::WaitForAByte, ignored);
 }
 
 class FdPort : public DevicePort {
