@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 out=build/soak
 mkdir -p "$out"
 sources=(bench/soak/soak.cpp capture/capture_buffer.cpp capture/frame_scanner.cpp
-         capture/frame_row.cpp logs/log_file_format.cpp)
+         capture/frame_row.cpp capture/calendar.cpp logs/log_file_format.cpp)
 if [ ! -x "$out/soak" ] || [ -n "$(find "${sources[@]}" capture/*.h logs/*.h -newer "$out/soak")" ]; then
     echo "building $out/soak"
     g++ -std=c++20 -O2 -DNDEBUG -Wall -Wextra -Werror -I. "${sources[@]}" -o "$out/soak"
