@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <sstream>
 
 namespace veskar::simdevice {
@@ -67,6 +68,19 @@ void FrameLogWriter::Write(const Piece& piece) {
         AppendHex(pending_, frame);
         pending_ += '\n';
     }
+}
+
+void FrameLogWriter::NotePause(double ms, std::size_t bytesBefore) {
+    char text[128];
+    if (bytesBefore == 0) {
+        std::snprintf(text, sizeof text,
+                      "# pause: up to %.1f ms without a byte before the send below\n", ms);
+    } else {
+        std::snprintf(text, sizeof text,
+                      "# pause: up to %.1f ms without a byte after %zu bytes of the send below\n",
+                      ms, bytesBefore);
+    }
+    pending_ += text;
 }
 
 void FrameLogWriter::CountFrame() {

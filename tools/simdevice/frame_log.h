@@ -7,7 +7,10 @@
 //   <seq> <len> <bytes>      e.g. "2 3 A0 01 02": Seq from 1, Len, the frame's bytes in hex
 //
 // Comment lines also note the bytes that show up differently from how they were sent: stray
-// bytes ("# stray: ..."), and sends whose frame is split or empty ("# sent: ...").
+// bytes ("# stray: ..."), and sends whose frame is split or empty ("# sent: ..."); and, before a
+// send, where the line paused longer than planned inside it or before it ("# pause: ..."), so
+// that a test can tell a receiver that rightly ended a frame at such a pause from one that cut
+// it wrongly.
 
 #include <cstdint>
 #include <fstream>
@@ -25,6 +28,9 @@ class FrameLogWriter {
     bool IsOpen() const { return file_.is_open(); }
     // Adds the piece's lines; they reach the file at the next Flush or Close.
     void Write(const Piece& piece);
+    // Notes, ahead of the next piece's lines, that the line may have been quiet for up to `ms`
+    // after the first `bytesBefore` bytes of that piece (0: before it).
+    void NotePause(double ms, std::size_t bytesBefore);
     // Hands what was written to the system, so that a device killed mid-run leaves a log of
     // everything it sent.
     void Flush();

@@ -27,6 +27,11 @@ constexpr double kSleepStepSeconds = 0.05;
 // How long a reader that takes no bytes holds up a quiet time, and the end of the run.
 constexpr double kQuietDrainPatienceSeconds = 1;
 constexpr double kEndDrainPatienceSeconds = 10;
+// At the line rate the writes follow each other a slice's time apart, or the scenario's quiet
+// time. A device that the machine holds up leaves the line quiet for longer, inside a frame too,
+// where a receiver rightly ends the frame: a pause this much longer than planned (half a
+// receiver tick) is noted in the log, so that a test can tell such a cut from a wrong one.
+constexpr double kNotedPauseMs = kReceiverTickMs / 2;
 
 class Run {
   public:
@@ -68,6 +73,7 @@ class Run {
     // Queues the piece's bytes for the port on schedule, then keeps the piece (by swapping it
     // with a spent one, whose storage `piece` takes over) until its bytes have been written.
     bool Send(Piece& piece) {
+        const std::uint64_t start = bytesQueued_;
         if (piece.quietBeforeMs > 0) {
             if (!Flush()) return false;
             // The quiet time counts from when the reader has the bytes before it, so that it
@@ -79,6 +85,7 @@ class Run {
             if (!Due() && !(Flush() && SleepUntilDue())) return false;
             const std::size_t size = std::min(kSliceBytes, piece.bytes.size() - at);
             batch_.insert(batch_.end(), piece.bytes.begin() + at, piece.bytes.begin() + at + size);
+            bytesQueued_ += size;
             schedule_.AddBytes(size);
             if (batch_.size() >= kBatchBytes && !Flush()) return false;
         }
@@ -87,6 +94,7 @@ class Run {
         if (pendingCount_ == pending_.size()) pending_.emplace_back();
         Pending& pending = pending_[pendingCount_++];
         std::swap(piece, pending.piece);
+        pending.start = start;
         pending.end = batch_.size();
         return true;
     }
@@ -119,7 +127,9 @@ class Run {
         if (batch_.empty()) return true;
         const std::size_t leaving = Leaving();
         if (leaving > 0) {
+            const double began = ClockIfWatching();
             if (!port_.Write(batch_.data(), leaving, summary_.error)) return false;
+            WatchPause(began);
             summary_.bytesSent += leaving;
             batch_.erase(batch_.begin(), batch_.begin() + static_cast<std::ptrdiff_t>(leaving));
             CountAndLogWritten(leaving);
@@ -136,6 +146,38 @@ class Run {
         return bridge_->Release(now);
     }
 
+    // Pauses are watched for the log at the line rate only: at full speed a write ends wherever
+    // the port is full, and waits for room.
+    bool WatchingPauses() const { return log_ != nullptr && options_.rate == Rate::Line; }
+    double ClockIfWatching() const { return WatchingPauses() ? Now() : 0; }
+
+    // The write that began at `began` has ended: from when the write before began until now,
+    // the receiver may have had no byte.
+    void WatchPause(double began) {
+        if (!WatchingPauses()) return;
+        const double ms = (Now() - lastWriteBegan_) * 1000.0;
+        if (summary_.bytesSent > 0 && ms >= kNotedPauseMs)
+            pauses_.push_back({summary_.bytesSent, ms});
+        lastWriteBegan_ = began;
+    }
+
+    // Notes the pauses that fell inside the piece written from stream byte `start` on, or
+    // before it when they are longer than its planned quiet time (a planned quiet time of a
+    // receiver tick or more ends the frame before it anyway).
+    void LogPausesOf(const Piece& piece, std::uint64_t start) {
+        const std::uint64_t end = start + piece.bytes.size();
+        std::size_t used = 0;
+        for (; used < pauses_.size() && pauses_[used].at < end; ++used) {
+            const Pause& pause = pauses_[used];
+            const std::uint64_t before = pause.at - start;
+            const double planned = before == 0 ? piece.quietBeforeMs : 0;
+            if (planned < kReceiverTickMs && pause.ms - planned >= kNotedPauseMs) {
+                log_->NotePause(pause.ms, static_cast<std::size_t>(before));
+            }
+        }
+        pauses_.erase(pauses_.begin(), pauses_.begin() + static_cast<std::ptrdiff_t>(used));
+    }
+
     // The pieces whose last byte was among the `written` first bytes of the batch are counted
     // and logged; the others move up.
     void CountAndLogWritten(std::size_t written) {
@@ -144,7 +186,10 @@ class Run {
             const Piece& piece = pending_[done].piece;
             summary_.framesSent += piece.framesSent;
             summary_.framesShown += static_cast<std::int64_t>(piece.shown.size());
-            if (log_) log_->Write(piece);
+            if (log_) {
+                LogPausesOf(piece, pending_[done].start);
+                log_->Write(piece);
+            }
         }
         if (log_ && done > 0) log_->Flush();
         for (std::size_t at = done; at < pendingCount_; ++at) {
@@ -162,17 +207,26 @@ class Run {
     std::optional<UsbBridge> bridge_;
     Piece piece_;  // the piece being sent
     Bytes batch_;
-    // A piece whose bytes are in the batch, up to `end`.
+    // A piece whose bytes are in the batch, up to `end`; it began at stream byte `start`.
     struct Pending {
         Piece piece;
+        std::uint64_t start = 0;
         std::size_t end = 0;
     };
     // The first `pendingCount_` are the pieces not yet written whole, in order; all of them keep
     // their storage for later pieces.
     std::vector<Pending> pending_;
     std::size_t pendingCount_ = 0;
-    std::int64_t framesTaken_ = 0;  // frames of the pieces taken from the generator
-    double lastNow_ = 0;            // the clock's last reading, for Due
+    std::int64_t framesTaken_ = 0;   // frames of the pieces taken from the generator
+    double lastNow_ = 0;             // the clock's last reading, for Due
+    std::uint64_t bytesQueued_ = 0;  // bytes put into the batch so far
+    // A pause of the line: `at` bytes had been written when it began; it lasted up to `ms`.
+    struct Pause {
+        std::uint64_t at = 0;
+        double ms = 0;
+    };
+    std::vector<Pause> pauses_;  // the pauses of the pieces not yet logged, in order
+    double lastWriteBegan_ = 0;
     RunSummary summary_;
     Clock::time_point start_ = Clock::now();
 };

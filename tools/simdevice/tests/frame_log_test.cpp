@@ -63,6 +63,24 @@ TEST_F(FrameLogTest, NotesStrayBytesAndSplitOrEmptySends) {
               "# e\n");
 }
 
+TEST_F(FrameLogTest, NotesPausesAheadOfTheSendTheyFellIn) {
+    Piece plain{0, {0x48, 0x44, 0x52, 0x91, 0x19, 0x80}, 1, {{0x91, 0x19, 0x80}}};
+    FrameLogWriter log;
+    ASSERT_TRUE(log.Open(path_, "h"));
+    log.NotePause(12.34, 0);
+    log.NotePause(17.06, 4);
+    log.Write(plain);
+    ASSERT_TRUE(log.Close("e"));
+    EXPECT_EQ(Text(),
+              "# h\n"
+              "# seq len bytes: the frames a receiver shows, in order\n"
+              "# pause: up to 12.3 ms without a byte before the send below\n"
+              "# pause: up to 17.1 ms without a byte after 4 bytes of the send below\n"
+              "1 3 91 19 80\n"
+              "# e\n");
+    EXPECT_EQ(ReadFrameLog(path_), (std::vector<Bytes>{{0x91, 0x19, 0x80}}));
+}
+
 TEST_F(FrameLogTest, ReadsBackTheFramesItWrote) {
     const Traffic traffic = GenerateTraffic(Scenario::HdrInData, 4, 100);
     FrameLogWriter log;

@@ -65,6 +65,10 @@ class Device {
         if (output_ >= 0) close(output_);
     }
 
+    void Signal(int number) const {
+        if (pid_ > 0) kill(pid_, number);
+    }
+
     // The first line of its standard output, without the line end.
     std::string FirstLine() {
         std::string line;
@@ -138,6 +142,31 @@ Received ReadUntilClosed(const std::string& path, int quietMs = 100) {
     received.shown = cut.Shown();
     received.openToLastSeconds = std::chrono::duration<double>(last - opened).count();
     return received;
+}
+
+struct PauseNote {
+    double ms = 0;
+    std::size_t bytesBefore = 0;  // of the send below the note; 0: before it
+};
+
+// The pauses a frame log notes, in order.
+std::vector<PauseNote> PauseNotesIn(const std::string& log) {
+    std::vector<PauseNote> notes;
+    std::ifstream file(log);
+    for (std::string line; std::getline(file, line);) {
+        PauseNote note;
+        // The form "... before the send below" stops matching after the time.
+        if (std::sscanf(line.c_str(), "# pause: up to %lf ms without a byte after %zu bytes",
+                        &note.ms, &note.bytesBefore) >= 1) {
+            notes.push_back(note);
+        }
+    }
+    return notes;
+}
+
+std::string TextOf(const std::string& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 class SimdeviceRunTest : public ::testing::Test {
@@ -253,6 +282,12 @@ TEST_F(SimdeviceRunTest, BridgeHandsOnTheTailOfALongFrameAfterItsHold) {
     const auto msBetween = [&](std::size_t first, std::size_t second) {
         return (received.arrivals[second] - received.arrivals[first]) * 1000.0;
     };
+    // The log notes each hold where it fell: after the packet, inside the frame's send.
+    for (const PauseNote& note : PauseNotesIn(log)) {
+        EXPECT_EQ(note.bytesBefore, kPacketBytes) << TextOf(log);
+        EXPECT_GE(note.ms, kHoldMs);
+    }
+    EXPECT_EQ(PauseNotesIn(log).size(), 3u) << TextOf(log);
     for (std::size_t start = 0; start < received.bytes.size(); start += kFrameBytes) {
         SCOPED_TRACE("frame at byte " + std::to_string(start));
         const std::size_t packetEnd = start + kPacketBytes - 1, tail = start + kPacketBytes;
@@ -263,6 +298,50 @@ TEST_F(SimdeviceRunTest, BridgeHandsOnTheTailOfALongFrameAfterItsHold) {
             EXPECT_GT(msBetween(tail, start + kFrameBytes), 0) << "the tail before the next frame";
         }
     }
+}
+
+// A device that the machine holds up inside a frame leaves the line quiet there, as no real
+// device would: its log notes the pause and where in the send it fell, so that a receiver that
+// rightly ended the frame there can be told from one that cut it wrongly.
+TEST_F(SimdeviceRunTest, ADeviceHeldUpInsideAFrameNotesThePause) {
+    constexpr int kData = 20000;  // 868 ms of line time
+    constexpr std::size_t kStopAfterBytes = 2000;
+    constexpr int kStopMs = 50;
+    const std::string log = TempPath("held-up.log");
+    Device device({"--scenario", "long-then-quiet", "--data-bytes", std::to_string(kData),
+                   "--count", "1", "--log", log});
+    const std::string farEnd = device.FirstLine();
+    const int fd = open(farEnd.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0) << farEnd;
+    Bytes received;
+    bool heldUp = false;
+    const auto deadline = Clock::now() + kPatience;
+    std::uint8_t chunk[4096];
+    while (Clock::now() < deadline) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 100) == 0) continue;
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n <= 0 && (n == 0 || errno != EAGAIN)) break;  // the device closed its end
+        if (n > 0) received.insert(received.end(), chunk, chunk + n);
+        if (!heldUp && received.size() >= kStopAfterBytes) {
+            heldUp = true;
+            device.Signal(SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStopMs));
+            device.Signal(SIGCONT);
+        }
+    }
+    close(fd);
+    ASSERT_EQ(device.Wait(), 0);
+
+    const Traffic traffic = GenerateTraffic(Scenario::LongThenQuiet, 1, 1, {kData});
+    ASSERT_EQ(received.size(), traffic.stream.size());
+    ASSERT_TRUE(received == traffic.stream);
+    EXPECT_EQ(ReadFrameLog(log), traffic.shown);
+    const std::vector<PauseNote> notes = PauseNotesIn(log);
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const PauseNote& note) {
+        return note.ms >= kStopMs && note.bytesBefore >= kStopAfterBytes &&
+               note.bytesBefore < traffic.stream.size();
+    })) << TextOf(log);
 }
 
 // Whatever the bridge holds leaves by the end, and a frame is logged once all of it has left.
