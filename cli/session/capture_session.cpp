@@ -113,7 +113,9 @@ void CaptureSession::ReadLive(ArrivalQueue& queue, const std::atomic<bool>& stop
     // less than its room has taken everything waiting, so the port is known empty from then on,
     // until a read finds bytes again. The time between two reads proves nothing: a reader that a
     // busy machine held up reads late, and taking that for a quiet line would cut a frame in the
-    // middle and drop the rest of it. Only a read that finds nothing proves the port stayed empty.
+    // middle and drop the rest of it. Only a read that finds nothing proves the port stayed empty,
+    // and only up to when it began to look: the machine may hold the reader up after the read
+    // and before it reads the clock, while more bytes arrive.
     std::optional<Clock::time_point> emptySince = Clock::now();
     bool quietTold = true;  // nothing has come yet that a quiet time would close
     // A port hands on a few bytes at a time; letting them gather a moment saves most of the
@@ -144,7 +146,7 @@ void CaptureSession::ReadLive(ArrivalQueue& queue, const std::atomic<bool>& stop
             lastReadShort = shortRead;
         } else if (result.status == InputSource::ReadResult::Status::Nothing) {
             if (!emptySince) emptySince = asked;
-            if (!quietTold && done - *emptySince >= quiet_) {
+            if (!quietTold && asked - *emptySince >= quiet_) {
                 queue.PushQuiet();
                 quietTold = true;
             }

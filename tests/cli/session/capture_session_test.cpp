@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "cli/cli_test_support.h"
 
@@ -63,6 +64,7 @@ class ScriptedInput final : public InputSource {
         const auto due = start_ + milliseconds(step.atMs);
         if (kind_ != Kind::File && Clock::now() < due) {
             std::this_thread::sleep_until(std::min(due, Clock::now() + milliseconds(timeoutMs)));
+            std::this_thread::sleep_for(milliseconds(std::exchange(holdUpMs_, 0)));
             return result;
         }
         ++next_;
@@ -76,6 +78,10 @@ class ScriptedInput final : public InputSource {
 
     std::optional<LineErrorCounts> ErrorCounts() const override { return counts_; }
 
+    // The first read that finds nothing returns `ms` late, as when a busy machine holds the
+    // reader up between the port's answer and its next step.
+    void HoldUpFirstEmptyRead(int ms) { holdUpMs_ = ms; }
+
   private:
     Kind kind_;
     std::string name_ = "scripted";
@@ -83,6 +89,7 @@ class ScriptedInput final : public InputSource {
     std::optional<std::string> failure_;
     std::optional<LineErrorCounts> counts_;
     std::size_t next_ = 0;
+    int holdUpMs_ = 0;
     bool started_ = false;
     Clock::time_point start_;
 };
@@ -156,6 +163,22 @@ TEST_F(CaptureSessionTest, AQuietTickClosesAFrameOnLiveInputsOnly) {
         EXPECT_EQ(Run(input, Format::Xls, settings), SessionEnd::InputEnded);
         EXPECT_EQ(RowsWithoutTime(Output()), c.rows) << "quiet " << c.quietMs;
     }
+}
+
+// Two short reads in a row make the reader gather a moment and then look without waiting; the
+// port is empty then, and the machine holds the reader up for longer than the quiet time before
+// it notes that, while the rest of the frame arrives. The port was empty for a few milliseconds
+// only: no quiet time, no cut.
+TEST_F(CaptureSessionTest, AReaderHeldUpAfterAnEmptyReadCutsNoFrame) {
+    ScriptedInput input(InputSource::Kind::Port, {{0, Framed({0xA0, 0x01}), {}},
+                                                  {0, {0x02}, {}},
+                                                  {50, Joined({{0x03}, Framed({0xA1})}), {}}});
+    input.HoldUpFirstEmptyRead(300);
+    SessionSettings settings;
+    settings.quietMs = 200;
+    EXPECT_EQ(Run(input, Format::Xls, settings), SessionEnd::InputEnded);
+    EXPECT_EQ(RowsWithoutTime(Output()),
+              (std::vector<std::string>{"1\t4\tS<50:w>01 02 03 ", "2\t1\tS<50:r>"}));
 }
 
 TEST_F(CaptureSessionTest, DriverErrorsBecomeLossEventsBeforeTheDamagedFrame) {
