@@ -41,6 +41,7 @@ NO_COUNTERS_NOTICE = "keeps no line-error counters"
 # tested at the line rate.
 MAX_RATE = ("--rate", "max")
 MAX_RATE_QUIET = ("--quiet-ms", "250")
+QUIET_MS = 10  # veskar-cli's quiet time, unless told
 
 
 # --- reference runs -----------------------------------------------------------------------------
@@ -204,8 +205,15 @@ class EveryFrameInEveryFormat(CaptureTestCase):
         marker split across it still opens the second frame."""
         for format_name in FORMATS:
             with self.subTest(format=format_name):
-                rows, frames = self.capture("worked-example", format_name, [], to_stdout=True,
-                                            name=format_name)
+                # A busy machine may hold the device up in the 5 ms pause for a quiet time: the
+                # line then plays no worked example, and the run is made again.
+                for attempt in range(3):
+                    name = "%s-%d" % (format_name, attempt)
+                    rows, frames = self.capture("worked-example", format_name, [],
+                                                to_stdout=True, name=name)
+                    log = self.dir / (name + "-device.log")
+                    if not frame_files.frame_log_pauses(log, QUIET_MS):
+                        break
                 self.assertEqual(frames, WORKED_EXAMPLE_FRAMES)
                 self.assertFramesEqual(rows, WORKED_EXAMPLE_FRAMES)
 
@@ -225,7 +233,11 @@ class EveryFrameInEveryFormat(CaptureTestCase):
             time.sleep(0.06)
         frames = self.finish_capture(device, cli, lambda: count_rows(output, "xls"))
         self.assertGreater(max(len(message) for _, message in frames), 5000)
-        self.assertFramesEqual(read_rows(output, "xls"), frames)
+        # The busy machine may hold up the device too, inside a frame: then the line itself was
+        # quiet, and the frame rightly ends there. The device's log says where it paused; a cut
+        # anywhere else is wrong.
+        self.assertFramesEqual(read_rows(output, "xls"), frames,
+                               cuts=frame_files.frame_log_cuts(device.log_path, QUIET_MS))
 
 
 # --- pcap files in tshark -----------------------------------------------------------------------

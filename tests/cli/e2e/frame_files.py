@@ -23,6 +23,7 @@ PCAP_FLAG_READ = 0x00000001
 
 DATA_TEXT = re.compile(r"S<([0-9A-F]{2}):([rw])>((?:[0-9A-F]{2} )*)")
 HMS_TIME = re.compile(r"([01]\d|2[0-3]):[0-5]\d:[0-5]\d")
+MARKER_BYTES = 3  # "HDR", which opens each frame
 
 
 class FrameFileError(AssertionError):
@@ -50,6 +51,50 @@ def read_frame_log(path):
             check(int(length) == len(message), path, where + " has a length that is not its bytes")
             frames.append((int(seq), message))
     return frames
+
+
+PAUSE_NOTE = re.compile(r"# pause: up to ([0-9.]+) ms without a byte "
+                        r"(?:after (\d+) bytes of|before) the send below")
+
+
+def frame_log_pauses(path, quiet_ms):
+    """The pauses of `quiet_ms` or more that the device noted in its log (a busy machine held it
+    up), in order, each as (seq, bytes_before, one_frame_as_sent): the Seq of the first frame of
+    the send it fell in (None: a send that shows no frame), how many bytes of the send came before
+    it (0: it came before the send), and whether the send is one marker and its frame as sent."""
+    pauses, notes, one_frame_as_sent = [], [], True
+
+    def end_send(seq, as_sent):
+        pauses.extend((seq, bytes_before, as_sent) for bytes_before, ms in notes if ms >= quiet_ms)
+        notes.clear()
+
+    with open(path, encoding="ascii") as log:
+        for line in log:
+            note = PAUSE_NOTE.match(line)
+            if note:
+                notes.append((int(note.group(2) or 0), float(note.group(1))))
+            elif line.startswith("# stray:"):
+                end_send(None, False)
+            elif line.startswith("# sent:"):
+                one_frame_as_sent = False
+            elif line.strip() and not line.startswith("#"):
+                end_send(int(line.split()[0]), one_frame_as_sent)
+                one_frame_as_sent = True
+    end_send(None, False)
+    return pauses
+
+
+def frame_log_cuts(path, quiet_ms):
+    """Where a receiver with a quiet time of `quiet_ms` may rightly end a frame early, because
+    the device itself paused that long inside the frame's send: {seq: the lengths of the first
+    bytes of the frame it may show}. The rest of such a send follows no marker and is in no
+    frame. (Pauses in other sends are left out: they change what a receiver shows in ways this
+    does not tell.)"""
+    cuts = {}
+    for seq, bytes_before, one_frame_as_sent in frame_log_pauses(path, quiet_ms):
+        if one_frame_as_sent and bytes_before > MARKER_BYTES:
+            cuts.setdefault(seq, set()).add(bytes_before - MARKER_BYTES)
+    return cuts
 
 
 def frame_log_has_ended(path):

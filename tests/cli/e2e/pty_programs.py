@@ -235,11 +235,18 @@ class PtyTestCase(unittest.TestCase):
                       % (wanted - rows_before_stop))
         return frames
 
-    def assertFramesEqual(self, rows, frames, what="the output"):
-        """Equal (seq, message) lists; on a difference, the first one and its neighbours."""
-        if rows == frames:
+    def assertFramesEqual(self, rows, frames, what="the output", cuts=None):
+        """Equal (seq, message) lists; on a difference, the first one and its neighbours. With
+        `cuts` ({seq: lengths}, as frame_files.frame_log_cuts gives them) a row may show only
+        that many first bytes of its frame."""
+        expected = frames
+        if cuts:
+            expected = [row if row[0] == seq and len(row[1]) in cuts.get(seq, ())
+                        and message.startswith(row[1]) else (seq, message)
+                        for row, (seq, message) in zip(rows, frames)] + frames[len(rows):]
+        if rows == expected:
             return
-        first = next((i for i, (row, frame) in enumerate(zip(rows, frames)) if row != frame),
+        first = next((i for i, (row, frame) in enumerate(zip(rows, expected)) if row != frame),
                      min(len(rows), len(frames)))
         around = slice(max(0, first - 2), first + 3)
         self.fail("%s differs from the device log at index %d (%d rows, %d frames logged)\n"
