@@ -81,19 +81,40 @@ def reference_run(scenario, count):
             _reference_dir = tempfile.TemporaryDirectory(prefix="veskar-cli-e2e-reference-")
         workdir = pathlib.Path(_reference_dir.name)
         port, log = workdir / ("%s-%d.pty" % key), workdir / ("%s-%d.log" % key)
-        device = subprocess.Popen(
-            [SIMDEVICE, "--link", port, "--log", log, "--scenario", scenario, "--rate", "max",
-             "--count", str(count), "--quiet-end", "0"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        try:
-            wait_until(port.is_symlink, "simdevice to link its pseudo-terminal")
-            stream = read_pty_to_end(port)
-            _, errors = device.communicate(timeout=60)
-        finally:
-            end_process(device)
-        assert device.returncode == 0, errors.decode()
+        # The device closes its end once the far end's queue has stayed empty a moment, and
+        # closing discards what is still on its way there: on a busy machine the kernel may
+        # hand the last bytes on later than that. A run that did not read every byte sent is
+        # made again.
+        for _ in range(3):
+            stream, errors = reference_stream(port, log, scenario, count)
+            if len(stream) == bytes_sent(errors):
+                break
+        assert len(stream) == bytes_sent(errors), "%d bytes read; %s" % (len(stream), errors)
         _references[key] = (stream, frame_files.read_frame_log(log))
     return _references[key]
+
+
+def reference_stream(port, log, scenario, count):
+    """The bytes read from a run of the device to its end, and its standard error."""
+    device = subprocess.Popen(
+        [SIMDEVICE, "--link", port, "--log", log, "--scenario", scenario, "--rate", "max",
+         "--count", str(count), "--quiet-end", "0"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        wait_until(port.is_symlink, "simdevice to link its pseudo-terminal")
+        stream = read_pty_to_end(port)
+        _, errors = device.communicate(timeout=60)
+    finally:
+        end_process(device)
+    assert device.returncode == 0, errors.decode()
+    return stream, errors.decode()
+
+
+def bytes_sent(device_errors):
+    """The bytes the device's closing summary says it sent."""
+    match = re.search(r"sent \d+ frames \(\d+ shown\), (\d+) bytes", device_errors)
+    assert match, device_errors
+    return int(match.group(1))
 
 
 def tearDownModule():
