@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "cli/input/termios_port.h"
 #include "cli/platform.h"
 
 namespace veskar::cli::platform {
@@ -10,8 +11,17 @@ namespace {
 
 std::atomic<bool>* stopFlag = nullptr;
 
-extern "C" void OnStopSignal(int) {
+// A second one ends the program at once, as the signal's default action does, once the port's
+// driver has its low-latency flag back.
+extern "C" void OnSecondStopSignal(int signalNumber) {
+    TermiosPort::PutBackAtOnce();
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+extern "C" void OnStopSignal(int signalNumber) {
     if (stopFlag != nullptr) *stopFlag = true;
+    signal(signalNumber, OnSecondStopSignal);
 }
 
 }  // namespace
@@ -24,8 +34,8 @@ void CatchStopSignals(std::atomic<bool>& stop) {
     stopFlag = &stop;
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
-    // The handler is reset after the first signal, so that a second one ends the program.
-    action.sa_flags = SA_RESETHAND;
+    // The first signal asks the capture to end; a second one ends the program.
+    action.sa_flags = 0;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);

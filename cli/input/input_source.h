@@ -13,6 +13,13 @@
 
 namespace veskar::cli {
 
+// How long a port's USB bridge may hold received bytes before it hands them on (an FTDI bridge's
+// latency timer), as its driver tells, and how the user lowers it.
+struct LatencyTimer {
+    int ms = 0;
+    std::string lowerWith;  // how the user lowers it, to follow "lower the timer"
+};
+
 class InputSource {
   public:
     enum class Kind {
@@ -38,6 +45,8 @@ class InputSource {
     virtual ReadResult Read(std::uint8_t* buffer, std::size_t room, int timeoutMs) = 0;
     // The driver's receive error counters, where the input has them.
     virtual std::optional<LineErrorCounts> ErrorCounts() const { return std::nullopt; }
+    // The latency timer of the port's USB bridge, where its driver tells it.
+    virtual std::optional<LatencyTimer> BridgeLatencyTimer() const { return std::nullopt; }
 };
 
 // Opens what `name` names ("-": standard input). Nothing, with one sentence in `error`, when it

@@ -33,6 +33,9 @@ class PortInput final : public InputSource {
     }
 
     std::optional<LineErrorCounts> ErrorCounts() const override { return port_->ErrorCounts(); }
+    std::optional<LatencyTimer> BridgeLatencyTimer() const override {
+        return port_->BridgeLatencyTimer();
+    }
 
   private:
     std::unique_ptr<Port> port_;

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 
 #include "capture/device_line.h"
 #include "capture/posix_device_line.h"
+#include "cli/input/low_latency.h"
 
 namespace veskar::cli {
 namespace {
@@ -40,6 +42,42 @@ std::string OpenFailure(const std::string& path, int error) {
             return prefix + Reason(error);
     }
 }
+
+#ifdef __linux__
+// The low-latency flag among the driver's serial settings.
+class SerialSettingsFlag final : public LowLatencySetting {
+  public:
+    explicit SerialSettingsFlag(int fd) : fd_(fd) {}
+
+    std::optional<bool> Get() override {
+        serial_struct settings{};
+        if (ioctl(fd_, TIOCGSERIAL, &settings) != 0) return std::nullopt;
+        return (settings.flags & ASYNC_LOW_LATENCY) != 0;
+    }
+
+    bool Set(bool on) override {
+        serial_struct settings{};
+        if (ioctl(fd_, TIOCGSERIAL, &settings) != 0) return false;
+        settings.flags =
+            on ? settings.flags | ASYNC_LOW_LATENCY : settings.flags & ~ASYNC_LOW_LATENCY;
+        return ioctl(fd_, TIOCSSERIAL, &settings) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+// What PutBackAtOnce writes: the settings of the open port whose flag was turned on, with the
+// flag off, made ready beforehand so that a signal handler has only to hand them to the driver.
+serial_struct putBackSettings{};
+std::atomic<int> putBackFd{-1};
+
+void ReadyPutBackAtOnce(int fd) {
+    if (ioctl(fd, TIOCGSERIAL, &putBackSettings) != 0) return;
+    putBackSettings.flags &= ~ASYNC_LOW_LATENCY;
+    putBackFd.store(fd);
+}
+#endif
 
 }  // namespace
 
@@ -70,11 +108,35 @@ std::unique_ptr<TermiosPort> TermiosPort::Open(const std::string& path, std::str
         error = "cannot set " + path + " to " + DeviceLineText() + ": " + reason;
         return nullptr;
     }
+    port->TurnOnLowLatency();
+    port->latencyTimer_ = UsbSerialLatencyTimer(path, SysfsRoot());
     return port;
 }
 
+void TermiosPort::TurnOnLowLatency() {
+#ifdef __linux__
+    SerialSettingsFlag flag(fd_);
+    lowLatencyTurnedOn_ = veskar::cli::TurnOnLowLatency(flag);
+    if (lowLatencyTurnedOn_) ReadyPutBackAtOnce(fd_);
+#endif
+}
+
 TermiosPort::~TermiosPort() {
+#ifdef __linux__
+    if (lowLatencyTurnedOn_) {
+        putBackFd.store(-1);
+        SerialSettingsFlag flag(fd_);
+        PutBackLowLatency(flag);
+    }
+#endif
     close(fd_);
+}
+
+void TermiosPort::PutBackAtOnce() {
+#ifdef __linux__
+    const int fd = putBackFd.exchange(-1);
+    if (fd >= 0) ioctl(fd, TIOCSSERIAL, &putBackSettings);
+#endif
 }
 
 long TermiosPort::Read(std::uint8_t* buffer, std::size_t room, int timeoutMs, std::string& error) {

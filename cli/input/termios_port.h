@@ -1,7 +1,9 @@
 #pragma once
 
 // A serial port on POSIX systems, opened the way the monitoring device needs it: the device's line
-// (capture/device_line.h: 230400 baud 8N1), raw, no flow control, receive only, and exclusively.
+// (capture/device_line.h: 230400 baud 8N1), raw, no flow control, receive only, and exclusively;
+// with the driver's low-latency flag on while it is open, where the driver has one
+// (cli/input/low_latency.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "capture/line_errors.h"
+#include "cli/input/input_source.h"
 
 namespace veskar::cli {
 
@@ -33,13 +36,24 @@ class TermiosPort {
     // and many USB adapters keep none.
     std::optional<LineErrorCounts> ErrorCounts() const;
 
+    // The USB bridge's latency timer as the driver shows it once the port is open (ftdi_sio
+    // shows 1 ms while the low-latency flag is on).
+    std::optional<LatencyTimer> BridgeLatencyTimer() const { return latencyTimer_; }
+
     const std::string& Path() const { return path_; }
+
+    // Puts the low-latency flag back as it was, for an end of the program that runs no
+    // destructors (a second stop signal); safe in a signal handler.
+    static void PutBackAtOnce();
 
   private:
     TermiosPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    void TurnOnLowLatency();
 
     int fd_;
     std::string path_;
+    bool lowLatencyTurnedOn_ = false;
+    std::optional<LatencyTimer> latencyTimer_;
 };
 
 }  // namespace veskar::cli

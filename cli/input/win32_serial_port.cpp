@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "capture/device_line.h"
 #include "capture/win32_device_line.h"
@@ -50,7 +51,77 @@ std::string OpenFailure(const std::string& name, DWORD code) {
     }
 }
 
+// A registry key opened for reading.
+class RegistryKey {
+  public:
+    RegistryKey(HKEY parent, const wchar_t* path) {
+        if (RegOpenKeyExW(parent, path, 0, KEY_READ, &key_) != ERROR_SUCCESS) key_ = nullptr;
+    }
+    ~RegistryKey() {
+        if (key_ != nullptr) RegCloseKey(key_);
+    }
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+
+    HKEY Handle() const { return key_; }
+
+    std::vector<std::wstring> SubkeyNames() const {
+        std::vector<std::wstring> names;
+        wchar_t name[256];  // the longest name a key may have, and its end
+        for (DWORD i = 0; key_ != nullptr; ++i) {
+            DWORD length = ARRAYSIZE(name);
+            if (RegEnumKeyExW(key_, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS) {
+                break;
+            }
+            names.emplace_back(name, length);
+        }
+        return names;
+    }
+
+  private:
+    HKEY key_ = nullptr;
+};
+
+// The latency timer of one instance of an FTDI device, if its port is `port`.
+std::optional<LatencyTimer> InstanceLatencyTimer(HKEY instance, const std::wstring& port) {
+    constexpr const wchar_t* kParameters = L"Device Parameters";
+    wchar_t portName[64];
+    DWORD size = sizeof portName;
+    if (RegGetValueW(instance, kParameters, L"PortName", RRF_RT_REG_SZ, nullptr, portName, &size) !=
+            ERROR_SUCCESS ||
+        _wcsicmp(portName, port.c_str()) != 0) {
+        return std::nullopt;
+    }
+    DWORD ms = 0;
+    size = sizeof ms;
+    if (RegGetValueW(instance, kParameters, L"LatencyTimer", RRF_RT_REG_DWORD, nullptr, &ms,
+                     &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return LatencyTimer{static_cast<int>(std::min<DWORD>(ms, 0x7FFFFFFF)),
+                        "in Device Manager: the port's Properties, Port Settings, Advanced, "
+                        "Latency Timer (msec)"};
+}
+
 }  // namespace
+
+std::optional<LatencyTimer> FtdiLatencyTimer(const std::string& name, void* root,
+                                             const wchar_t* busKey) {
+    std::string_view bare = name;
+    if (bare.substr(0, kDevicePrefix.size()) == kDevicePrefix) bare.remove_prefix(4);
+    const std::wstring port = WideFromUtf8(std::string(bare));
+    const RegistryKey bus(static_cast<HKEY>(root), busKey);
+    for (const std::wstring& device : bus.SubkeyNames()) {
+        const RegistryKey deviceKey(bus.Handle(), device.c_str());
+        for (const std::wstring& instance : deviceKey.SubkeyNames()) {
+            const RegistryKey instanceKey(deviceKey.Handle(), instance.c_str());
+            if (instanceKey.Handle() == nullptr) continue;
+            if (auto timer = InstanceLatencyTimer(instanceKey.Handle(), port)) return timer;
+        }
+    }
+    return std::nullopt;
+}
 
 bool Win32SerialPort::IsPortName(const std::string& name) {
     std::string_view rest = name;
@@ -98,6 +169,7 @@ std::unique_ptr<Win32SerialPort> Win32SerialPort::Open(const std::string& name,
         error = "cannot set " + name + " to " + DeviceLineText() + ": " + reason;
         return nullptr;
     }
+    port->latencyTimer_ = FtdiLatencyTimer(name, HKEY_LOCAL_MACHINE, kFtdiBusKey);
     return port;
 }
 

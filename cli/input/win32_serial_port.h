@@ -12,6 +12,7 @@
 #include <string>
 
 #include "capture/line_errors.h"
+#include "cli/input/input_source.h"
 
 namespace veskar::cli {
 
@@ -39,6 +40,10 @@ class Win32SerialPort {
     // question that finds a kind counts one. Nothing when the driver does not answer.
     std::optional<LineErrorCounts> ErrorCounts() const;
 
+    // The latency timer FTDI's driver keeps for this port, where this user may read it
+    // (FtdiLatencyTimer); nothing for any other port.
+    std::optional<LatencyTimer> BridgeLatencyTimer() const { return latencyTimer_; }
+
     const std::string& Path() const { return name_; }
 
   private:
@@ -52,7 +57,19 @@ class Win32SerialPort {
     std::string name_;
     int readWaitMs_ = -1;  // the wait the port's read time-outs are set to
     mutable LineErrorCounts errors_;
+    std::optional<LatencyTimer> latencyTimer_;
 };
+
+// Where FTDI's driver keeps its ports' settings: a key per device, a key per instance under it,
+// and in its "Device Parameters" the port's name (PortName, such as COM3) beside its latency
+// timer in milliseconds (LatencyTimer), which the user sets in Device Manager.
+inline constexpr const wchar_t* kFtdiBusKey = L"SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS";
+
+// The latency timer of the port `name` (as IsPortName accepts it) under `busKey` of the registry
+// key `root` (an HKEY; Open asks HKEY_LOCAL_MACHINE and kFtdiBusKey): nothing when no FTDI port
+// has that name or this user may not read its settings.
+std::optional<LatencyTimer> FtdiLatencyTimer(const std::string& name, void* root,
+                                             const wchar_t* busKey);
 
 // Adds the receive errors of ClearCommError's `errors` flags (CE_OVERRUN, CE_RXOVER, CE_FRAME,
 // CE_RXPARITY) to `counts`, one each.
