@@ -36,6 +36,15 @@ std::string LossDetails(const LineErrorCounts& errors, std::uint64_t dropped) {
     return text;
 }
 
+// A quiet time a tick above a bridge's hold on bytes, in whole ticks.
+int QuietMsAbove(std::int64_t holdMs) {
+    return static_cast<int>((holdMs + 19) / 10 * 10);
+}
+
+std::string CutsText(std::int64_t cuts) {
+    return Plural(cuts, "frame", "frames") + " possibly cut by a USB bridge";
+}
+
 }  // namespace
 
 CaptureSession::CaptureSession(InputSource& input, FrameOutput& output, OutputFile* raw,
@@ -64,6 +73,8 @@ SessionEnd CaptureSession::RunLive(const std::atomic<bool>& stop) {
         console_.Notice(input_.Name() +
                         " keeps no line-error counters: loss detection is unavailable on it");
     }
+    TellLatencyTimer();
+    decoder_.WatchForCuts(quiet_ + kHeldTailWithin);
     ArrivalQueue queue(settings_.queueBound);
     std::atomic<bool> stopReading{false};
     std::thread reader([&] { ReadLive(queue, stopReading); });
@@ -226,6 +237,7 @@ void CaptureSession::HandleBatch(const ArrivalBatch& batch, bool afterEnd) {
                 break;
         }
     }
+    TellSuspectedCut();
 }
 
 void CaptureSession::ReleaseLargeBatch(ArrivalBatch& batch) {
@@ -253,6 +265,32 @@ void CaptureSession::HandleLoss(const LossEvent& loss) {
                    LossDetails(loss.lineErrors, loss.droppedBytes));
 }
 
+void CaptureSession::TellLatencyTimer() {
+    const std::optional<LatencyTimer> timer = input_.BridgeLatencyTimer();
+    if (!timer || timer->ms <= settings_.quietMs) return;
+    console_.Notice(input_.Name() + ": its USB bridge holds bytes up to " +
+                    std::to_string(timer->ms) + " ms (its latency timer), longer than the quiet " +
+                    "time of " + std::to_string(settings_.quietMs) +
+                    " ms, so a frame followed by silence may be cut; give --quiet-ms " +
+                    std::to_string(QuietMsAbove(timer->ms)) + ", or lower the timer " +
+                    timer->lowerWith);
+}
+
+void CaptureSession::TellSuspectedCut() {
+    const std::optional<SuspectedCut>& cut = decoder_.FirstSuspectedCut();
+    if (cutTold_ || !cut) return;
+    cutTold_ = true;
+    std::string frame = "a frame at " + ClockText(cut->lastBytes);
+    if (cut->seq > 0) frame += " (Seq " + std::to_string(cut->seq) + ")";
+    console_.Error(frame + " may have been cut short by a USB bridge holding bytes: bytes " +
+                   "without a marker came " + std::to_string(cut->gapMs) +
+                   " ms after its last ones, past the quiet time of " +
+                   std::to_string(settings_.quietMs) + " ms; give --quiet-ms " +
+                   std::to_string(QuietMsAbove(cut->gapMs)) +
+                   ", above the bridge's latency timer, or lower the timer (see USB bridges in "
+                   "the manual page or the README)");
+}
+
 void CaptureSession::OnFrame(const CapturedFrame& frame) {
     if (end_ == SessionEnd::OutputFailed || end_ == SessionEnd::ReaderGone) return;
     if (!sink_.Take(frame)) FailOutput();
@@ -275,6 +313,7 @@ void CaptureSession::Flush() {
 void CaptureSession::Finish() {
     // The pending frame is complete now: the line has ended or is no longer listened to.
     if (end_ != SessionEnd::OutputFailed && end_ != SessionEnd::ReaderGone) decoder_.QuietTick();
+    TellSuspectedCut();
     Flush();
     std::string error;
     if (raw_ != nullptr && !raw_->Close(error) && end_ != SessionEnd::OutputFailed) {
@@ -348,8 +387,9 @@ std::string CaptureSession::Summary() const {
     if (!settings_.filter.ShowsEverything())
         text += " (" + std::to_string(sink_.Stats().FramesShown()) + " shown)";
     text += " in " + std::string(rate) + ", " + Plural(decoder_.BytesReceived(), "byte", "bytes") +
-            " received, " + std::to_string(decoder_.BytesOutsideFrames()) + " outside any frame; " +
-            LossText() + "; " + OutputText() + ".";
+            " received, " + std::to_string(decoder_.BytesOutsideFrames()) + " outside any frame";
+    if (decoder_.SuspectedCuts() > 0) text += ", " + CutsText(decoder_.SuspectedCuts());
+    text += "; " + LossText() + "; " + OutputText() + ".";
     return text;
 }
 
@@ -358,6 +398,7 @@ std::string CaptureSession::StatsText() const {
     std::string text = sink_.Stats().Table(seconds);
     text += "bytes received: " + std::to_string(decoder_.BytesReceived()) +
             ", outside any frame: " + std::to_string(decoder_.BytesOutsideFrames()) +
+            ", frames possibly cut by a USB bridge: " + std::to_string(decoder_.SuspectedCuts()) +
             ", lost: " + std::to_string(sink_.Stats().DroppedBytes()) + " dropped";
     const LineErrorCounts& errors = sink_.Stats().LineErrors();
     text += ", driver errors: " + std::to_string(errors.overrun) + " overrun, " +

@@ -10,6 +10,11 @@
 // reader's: the line was quiet when its reads waited a whole quiet time and got nothing, told
 // in order with the bytes, so frames are cut the same however late the loop or the reader gets
 // to them.
+//
+// A USB bridge may hold the tail of a frame past the quiet time (cli/input/low_latency.h): a
+// live capture names a bridge whose latency timer its driver shows to be longer than the quiet
+// time, and says once when it sees a frame cut so (StreamDecoder::WatchForCuts); the summary and
+// the --stats table count such frames.
 
 #include <atomic>
 #include <chrono>
@@ -58,10 +63,14 @@ class CaptureSession {
 
     const StreamDecoder& Decoder() const { return decoder_; }
     const CaptureStats& Stats() const { return sink_.Stats(); }
+    // Frames that a USB bridge holding bytes may have cut, for any front end to report.
+    std::int64_t SuspectedBridgeCuts() const { return decoder_.SuspectedCuts(); }
 
   private:
     static constexpr auto kTick = std::chrono::milliseconds(10);
     static constexpr std::size_t kKeepBatchBytes = 1u << 20;
+    // How long after the quiet time bytes without a marker still count as a bridge's held tail.
+    static constexpr auto kHeldTailWithin = std::chrono::milliseconds(50);
 
     SessionEnd RunLive(const std::atomic<bool>& stop);
     SessionEnd RunOffline(const std::atomic<bool>& stop);
@@ -74,6 +83,8 @@ class CaptureSession {
     // --raw: the bytes as received, handed to the system every 4 MiB and every tick.
     void KeepRaw(const std::uint8_t* bytes, std::size_t count);
     void HandleLoss(const LossEvent& loss);
+    void TellLatencyTimer();
+    void TellSuspectedCut();
     void OnFrame(const CapturedFrame& frame);
     void FailOutput();
     void Flush();
@@ -96,6 +107,7 @@ class CaptureSession {
     std::string failure_;
     Timestamp failedAt_;
     bool countersAvailable_ = false;
+    bool cutTold_ = false;
     Clock::time_point started_;
     Clock::time_point finished_;
     Clock::time_point lastStatus_;

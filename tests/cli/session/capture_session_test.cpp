@@ -77,6 +77,9 @@ class ScriptedInput final : public InputSource {
     }
 
     std::optional<LineErrorCounts> ErrorCounts() const override { return counts_; }
+    std::optional<LatencyTimer> BridgeLatencyTimer() const override { return latencyTimer; }
+
+    std::optional<LatencyTimer> latencyTimer;  // what the port's driver tells of its bridge
 
     // The first read that finds nothing returns `ms` late, as when a busy machine holds the
     // reader up between the port's answer and its next step.
@@ -253,6 +256,87 @@ TEST_F(CaptureSessionTest, StoppingFlushesThePendingFrameAndEndsInWholeLines) {
         EXPECT_EQ(rows[i], expected);
     }
     EXPECT_EQ(Output().back(), '\n');
+}
+
+// Two long frames whose tails come 30 ms after the rest, as a bridge holding bytes delivers
+// them: cut by the default quiet time, told once and counted; whole with a longer quiet time.
+TEST_F(CaptureSessionTest, FramesCutByABridgeAreToldOnceAndCounted) {
+    const std::vector<ScriptedInput::Step> steps = {{0, Framed({0xA1, 0x01, 0x02}), {}},
+                                                    {30, {0x03, 0x04}, {}},
+                                                    {100, Framed({0xA1, 0x05}), {}},
+                                                    {130, {0x06}, {}}};
+    const struct {
+        int quietMs;
+        std::vector<std::string> rows;
+        std::int64_t cuts;
+        std::string summaryPart;
+    } cases[] = {
+        {10,
+         {"1\t3\tS<50:r>01 02 ", "2\t2\tS<50:r>05 "},
+         2,
+         ", 3 outside any frame, 2 frames possibly cut by a USB bridge; "},
+        {60, {"1\t5\tS<50:r>01 02 03 04 ", "2\t3\tS<50:r>05 06 "}, 0, ", 0 outside any frame; "},
+    };
+    for (const auto& c : cases) {
+        messages_.str("");
+        ScriptedInput input(InputSource::Kind::Stream, steps);
+        SessionSettings settings;
+        settings.quietMs = c.quietMs;
+        EXPECT_EQ(Run(input, Format::Xls, settings), SessionEnd::InputEnded);
+        EXPECT_EQ(RowsWithoutTime(Output()), c.rows) << "quiet " << c.quietMs;
+        EXPECT_EQ(session_->SuspectedBridgeCuts(), c.cuts);
+        EXPECT_NE(session_->Summary().find(c.summaryPart), std::string::npos)
+            << session_->Summary();
+        EXPECT_NE(session_->StatsText().find(
+                      ", frames possibly cut by a USB bridge: " + std::to_string(c.cuts) + ", "),
+                  std::string::npos)
+            << session_->StatsText();
+        const std::string warning =
+            "may have been cut short by a USB bridge holding bytes: bytes without a marker came ";
+        const std::string messages = Messages();
+        if (c.cuts == 0) {
+            EXPECT_EQ(messages, "");
+            continue;
+        }
+        // Once, naming the first frame cut, the gap and the remedy.
+        EXPECT_EQ(messages.find(warning), messages.rfind(warning)) << messages;
+        EXPECT_EQ(messages.rfind("veskar-cli: a frame at ", 0), 0u) << messages;
+        EXPECT_NE(messages.find(" (Seq 1) " + warning), std::string::npos) << messages;
+        EXPECT_NE(messages.find(" ms after its last ones, past the quiet time of 10 ms; give "
+                                "--quiet-ms "),
+                  std::string::npos)
+            << messages;
+        EXPECT_NE(messages.find(", above the bridge's latency timer, or lower the timer (see "
+                                "USB bridges in the manual page or the README)\n"),
+                  std::string::npos)
+            << messages;
+    }
+}
+
+TEST_F(CaptureSessionTest, ABridgeLatencyTimerAboveTheQuietTimeIsNamedOnce) {
+    const LatencyTimer ftdi{16, "with: echo 1 | sudo tee /sys/x/latency_timer"};
+    const struct {
+        std::optional<LatencyTimer> timer;
+        int quietMs;
+        std::string message;
+    } cases[] = {
+        {ftdi, 10,
+         "veskar-cli: scripted: its USB bridge holds bytes up to 16 ms (its latency timer), "
+         "longer than the quiet time of 10 ms, so a frame followed by silence may be cut; give "
+         "--quiet-ms 30, or lower the timer with: echo 1 | sudo tee /sys/x/latency_timer\n"},
+        {ftdi, 16, ""},
+        {LatencyTimer{1, "with: ..."}, 10, ""},
+        {std::nullopt, 10, ""},  // a pseudo-terminal, a native UART, most other bridges
+    };
+    for (const auto& c : cases) {
+        messages_.str("");
+        ScriptedInput input(InputSource::Kind::Port, {{0, Framed({0xA0}), LineErrorCounts{}}});
+        input.latencyTimer = c.timer;
+        SessionSettings settings;
+        settings.quietMs = c.quietMs;
+        Run(input, Format::Xls, settings);
+        EXPECT_EQ(Messages(), c.message);
+    }
 }
 
 // A pipe whose writing end is opened by name, as an output file is, and which nobody reads until
