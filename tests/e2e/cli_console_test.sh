@@ -5,6 +5,8 @@
 #    not read yet is lost) into xls on standard output, with --raw, until Ctrl-C: exit 0, the
 #    summary, every frame once and in order in whole lines; the raw capture decoded again from a
 #    pipe into standard input as pcap, and the xls converted into pcap, both read by tshark;
+#  - COM2 as an FTDI port whose driver keeps a latency timer of 16 ms in the registry (the key
+#    its driver writes, made here with reg add): named once, as longer than the quiet time;
 #  - a full disk (a 64 KiB tmpfs mapped as drive Q:, where the mount works): one sentence naming
 #    the file, exit 1, and the file holds the first rows, once, in order, ending in a whole line;
 #  - record COM2 (the device's own pseudo-terminal) into rotating pcap files until the device
@@ -84,6 +86,29 @@ kill -INT "$cli_pid"
 finish_cli monitor 0
 check frames monitor.log xls monitor.out || fail "monitor: the rows differ from the device's frames"
 expect_error_line monitor "veskar-cli: COM2: 1500 frames in .* 0 outside any frame; nothing lost; 1500 rows written to standard output\."
+
+note "COM2 as an FTDI port with a latency timer of 16 ms: named once, and the capture as before"
+readonly FTDI_DEVICE='HKLM\SYSTEM\CurrentControlSet\Enum\FTDIBUS\VID_0403+PID_6001+VESKAR1A'
+test_restore() {
+    rm -f "$COM12"
+    "$VESKAR_WINE" reg delete "$FTDI_DEVICE" /f </dev/null >/dev/null 2>&1 || true
+}
+for value in 'PortName /t REG_SZ /d COM2' 'LatencyTimer /t REG_DWORD /d 16'; do
+    # shellcheck disable=SC2086 # the value's words are reg's arguments
+    "$VESKAR_WINE" reg add "$FTDI_DEVICE\0000\Device Parameters" /v $value /f \
+        </dev/null >/dev/null 2>&1 || fail "reg add $value failed"
+done
+start_cli ftdi monitor COM2
+"$SIMDEVICE" --port "$VESKAR_PTY_DIR/com6" --scenario worked-example --log ftdi.log \
+    >ftdi-device.out 2>ftdi-device.err || fail "the device failed: $(cat ftdi-device.err)"
+wait_for_lines ftdi.out 3
+kill -INT "$cli_pid"
+finish_cli ftdi 0
+check frames ftdi.log xls ftdi.out || fail "ftdi: the rows differ from the device's frames"
+expect_error_line ftdi "veskar-cli: COM2: its USB bridge holds bytes up to 16 ms \(its latency timer\), longer than the quiet time of 10 ms, so a frame followed by silence may be cut; give --quiet-ms 30, or lower the timer in Device Manager: the port's Properties, Port Settings, Advanced, Latency Timer \(msec\)"
+expect_equal "ftdi: lines on standard error" "$(error_lines ftdi.err | wc -l)" 2
+test_restore
+test_restore() { rm -f "$COM12"; }
 
 note "the raw capture through a pipe into standard input, and the xls converted, as pcap"
 "$VESKAR_WINE" "$CLI" monitor - --format pcap <monitor.raw >from-pipe.pcap 2>from-pipe.err ||

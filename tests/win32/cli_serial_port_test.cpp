@@ -1,5 +1,6 @@
 // veskar-cli's serial port on Windows against real ports under Wine: the test session maps a
-// pseudo-terminal pair as COM4, with its far end as COM14, where this test plays the device.
+// pseudo-terminal pair as COM4, with its far end as COM14, where this test plays the device. The
+// latency timer of FTDI's driver is looked up in a registry tree laid out as the driver's.
 #include "cli/input/win32_serial_port.h"
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,68 @@ TEST(Win32SerialPortOpenTest, NamesThePortThatCannotBeOpened) {
     EXPECT_EQ(Win32SerialPort::Open("COM7", error), nullptr);
     EXPECT_EQ(error.rfind("cannot ", 0), 0u) << error;
     EXPECT_NE(error.find("COM7"), std::string::npos) << error;
+}
+
+// FTDI's driver keeps each port's settings under HKLM\SYSTEM\CurrentControlSet\Enum\FTDIBUS:
+// <device>\<instance>\Device Parameters holds PortName and LatencyTimer. The same tree here lies
+// under the user's own key, which needs no privileges.
+class FtdiLatencyTimerTest : public ::testing::Test {
+  protected:
+    static constexpr const wchar_t* kTests = L"Software\\Veskar tests";
+    static constexpr const wchar_t* kBus = L"Software\\Veskar tests\\FTDIBUS";
+
+    void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, kTests); }
+    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kTests); }
+
+    void AddInstance(const std::wstring& device, const std::wstring& instance,
+                     const std::wstring& port, std::optional<DWORD> latencyMs) {
+        const std::wstring path =
+            std::wstring(kBus) + L"\\" + device + L"\\" + instance + L"\\Device Parameters";
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const auto portBytes = static_cast<DWORD>((port.size() + 1) * sizeof(wchar_t));
+        EXPECT_EQ(RegSetValueExW(key, L"PortName", 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(port.c_str()), portBytes),
+                  ERROR_SUCCESS);
+        if (latencyMs) {
+            EXPECT_EQ(RegSetValueExW(key, L"LatencyTimer", 0, REG_DWORD,
+                                     reinterpret_cast<const BYTE*>(&*latencyMs), sizeof(DWORD)),
+                      ERROR_SUCCESS);
+        }
+        RegCloseKey(key);
+    }
+
+    static std::optional<int> LatencyOf(const std::string& port) {
+        const auto timer = FtdiLatencyTimer(port, HKEY_CURRENT_USER, kBus);
+        return timer ? std::optional<int>(timer->ms) : std::nullopt;
+    }
+};
+
+TEST_F(FtdiLatencyTimerTest, FoundByThePortsNameInAnyDeviceAndInstance) {
+    EXPECT_EQ(LatencyOf("COM3"), std::nullopt) << "no FTDI device at all";
+    AddInstance(L"VID_0403+PID_6001+A1B2C3D4A", L"0000", L"COM3", 16);
+    AddInstance(L"VID_0403+PID_6010+FT1234A", L"0000", L"COM8", 2);
+    AddInstance(L"VID_0403+PID_6010+FT1234B", L"0001", L"COM9", 4);
+    AddInstance(L"VID_0403+PID_6015+DN0ABCDEA", L"0000", L"COM5", std::nullopt);
+    const struct {
+        const char* port;
+        std::optional<int> ms;
+    } cases[] = {
+        {"COM3", 16},
+        {"com3", 16},
+        {"\\\\.\\COM3", 16},
+        {"COM8", 2},
+        {"COM9", 4},
+        {"COM5", std::nullopt},  // none kept
+        {"COM4", std::nullopt},  // another driver's port
+        {"COM30", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LatencyOf(c.port), c.ms) << c.port;
+    EXPECT_EQ(FtdiLatencyTimer("COM3", HKEY_CURRENT_USER, kBus)->lowerWith,
+              "in Device Manager: the port's Properties, Port Settings, Advanced, Latency Timer "
+              "(msec)");
 }
 
 }  // namespace
