@@ -12,7 +12,7 @@ void Console::Error(const std::string& text) {
 
 void Console::Line(const std::string& text) {
     ClearStatus();
-    out_ << "veskar-cli: " << text << '\n';
+    out_ << program_ << ": " << text << '\n';
     out_.flush();
 }
 

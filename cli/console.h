@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace veskar::cli {
 
@@ -16,8 +17,12 @@ std::string Plural(Count count, const char* one, const char* many) {
 class Console {
   public:
     // `quiet`: no notices and no status line. `statusLine`: standard error is a terminal.
-    Console(std::ostream& out, bool quiet, bool statusLine)
-        : out_(out), quiet_(quiet), statusLine_(statusLine && !quiet) {}
+    // `program` begins every message.
+    Console(std::ostream& out, bool quiet, bool statusLine, std::string program = "veskar-cli")
+        : out_(out),
+          quiet_(quiet),
+          statusLine_(statusLine && !quiet),
+          program_(std::move(program)) {}
 
     // Information the user may do without (--quiet leaves it out).
     void Notice(const std::string& text);
@@ -28,6 +33,7 @@ class Console {
     void ClearStatus();
 
     bool ShowsStatus() const { return statusLine_; }
+    const std::string& Program() const { return program_; }
 
   private:
     void Line(const std::string& text);
@@ -36,6 +42,7 @@ class Console {
     bool quiet_;
     bool statusLine_;
     bool statusShown_ = false;
+    std::string program_;
 };
 
 }  // namespace veskar::cli

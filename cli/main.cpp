@@ -11,13 +11,10 @@
 #include "cli/exit_status.h"
 #include "cli/input/input_source.h"
 #include "cli/options.h"
-#include "cli/output/frame_output.h"
-#include "cli/output/open_output.h"
-#include "cli/output/output_file.h"
 #include "cli/platform.h"
 #include "cli/read_back/convert.h"
 #include "cli/read_back/stats.h"
-#include "cli/session/capture_session.h"
+#include "cli/session/run_capture.h"
 
 namespace {
 
@@ -28,19 +25,6 @@ std::atomic<bool> gStop{false};
 int UsageError(const std::string& error) {
     std::cerr << "veskar-cli: " << error << '\n' << UsageText() << "Try 'veskar-cli --help'.\n";
     return kExitUsage;
-}
-
-int ExitCodeOf(SessionEnd end) {
-    switch (end) {
-        case SessionEnd::InputEnded:
-        case SessionEnd::Stopped:
-        case SessionEnd::ReaderGone:
-            return kExitOk;
-        case SessionEnd::InputFailed:
-        case SessionEnd::OutputFailed:
-            return kExitFailure;
-    }
-    return kExitFailure;
 }
 
 }  // namespace
@@ -65,9 +49,9 @@ int main(int argc, char** argv) {
         options.outputPath.empty();
     if (toStandardOutput && MakeFormat(options.format, options.time)->IsBinary() &&
         platform::StandardOutputIsTerminal()) {
-        return UsageError(
-            "pcap is binary: send it to a file (-o FILE) or a pipe, such as "
-            "| wireshark -k -i -");
+        return UsageError(std::string(NameOf(options.format)) +
+                          " is binary: send it to a file (-o FILE) or a pipe, such as "
+                          "| wireshark -k -i -");
     }
 
     // Rows shown on the same terminal would run into the status line.
@@ -84,24 +68,5 @@ int main(int argc, char** argv) {
         console.Error(error);
         return kExitFailure;
     }
-    std::unique_ptr<OutputFile> raw;
-    if (!options.rawPath.empty()) {
-        raw = OutputFile::Create(options.rawPath, error);
-        if (!raw) {
-            console.Error(error);
-            return kExitFailure;
-        }
-    }
-    const std::unique_ptr<FrameOutput> output = OpenFrameOutput(options, console);
-    if (!output) return kExitFailure;
-
-    SessionSettings settings;
-    settings.filter = options.filter;
-    settings.quietMs = options.quietMs;
-    CaptureSession session(*input, *output, raw.get(), settings, console);
-    const SessionEnd end = session.Run(gStop);
-
-    if (options.stats) std::cerr << session.StatsText();
-    console.Notice(session.Summary());
-    return ExitCodeOf(end);
+    return RunCapture(*input, options, console, gStop);
 }

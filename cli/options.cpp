@@ -54,6 +54,7 @@ constexpr const char* kExamplesHelp = R"(  veskar-cli monitor /dev/ttyUSB0
   veskar-cli record /dev/ttyUSB0 bus.xls --raw bus.raw --stats
   veskar-cli record /dev/ttyUSB0 ring.pcap --size 100 --files 10
   veskar-cli monitor /dev/ttyUSB0 --format pcap | wireshark -k -i -
+  veskar-cli monitor /dev/ttyUSB0 --format pcapng --quiet  (the command for Wireshark's sshdump)
   veskar-cli monitor bus.raw --format jsonl -o bus.jsonl
   timeout 3600 veskar-cli record /dev/ttyACM0 hour.xls     (one hour, then a clean end)
   veskar-cli convert bus_0.xls -o bus.pcap                 (the whole set bus_0.xls, bus_1.xls, ...)
@@ -305,11 +306,13 @@ jsonl: one JSON object per frame:
   ("damaged":true marks a frame received while bytes were lost);
   losses as {"event":"lost",...}
 pcap: Wireshark's link type 209 (Linux I2C); a frame that may be
-  damaged has flag 0x80000000, a loss is an event record)",
+  damaged has flag 0x80000000, a loss is an event record
+pcapng: the same packets in Wireshark's own format, the interface
+  named after INPUT, a comment on each loss saying what was lost)",
            [this](const std::string& v) -> std::string {
                if (v == "table") return "--format table is for stats";
                const auto format = FormatNamed(v);
-               if (!format) return "unknown format \"" + v + "\" (xls, csv, jsonl or pcap)";
+               if (!format) return "unknown format \"" + v + "\" (xls, csv, jsonl, pcap or pcapng)";
                options_.format = *format;
                given_.format = true;
                return {};
@@ -368,22 +371,12 @@ later in any format: veskar-cli monitor FILE --format pcap)",
 void CommandLineParser::AddFilters(CLI::App& app) {
     Valued(app, "--addr", "LIST", kFilterGroup,
            "7-bit addresses in hex, comma-separated, with ranges: 50 or 48,50-57",
-           [this](const std::string& v) -> std::string {
-               std::string error;
-               const auto addresses = ParseAddressList(v, error);
-               if (!addresses) return "--addr: " + error;
-               // Repeated --addr options add up.
-               if (options_.filter.addresses.all()) options_.filter.addresses.reset();
-               options_.filter.addresses |= *addresses;
-               return {};
-           });
+           [this](const std::string& v) { return TakeAddressList(v, options_.filter); });
     Flag(app, "--read", kFilterGroup, "reads only", [this] { given_.read = true; });
     Flag(app, "--write", kFilterGroup, "writes only", [this] { given_.write = true; });
     Valued(app, "--min-len", "N", kFilterGroup,
            "frames with a Len of at least N (address byte and data bytes)",
-           WholeNumber("--min-len", FrameScanner::kMaxFrameBytes, [this](std::int64_t n) {
-               options_.filter.minLength = static_cast<std::int32_t>(n);
-           }));
+           [this](const std::string& v) { return TakeMinLength(v, options_.filter); });
 }
 
 void CommandLineParser::AddRotation(CLI::App& app) {
@@ -448,8 +441,7 @@ void CommandLineParser::AddQuietMs(CLI::App& app) {
            R"(the quiet time that closes a frame (default 10 ms, veskar.exe's tick);
 more for an adapter that hands on bytes in bursts (an FTDI bridge
 waits up to its 16 ms latency timer))",
-           WholeNumber("--quiet-ms", 60000,
-                       [this](std::int64_t n) { options_.quietMs = static_cast<int>(n); }));
+           [this](const std::string& v) { return TakeQuietMs(v, options_.quietMs); });
 }
 
 void CommandLineParser::AddQuiet(CLI::App& app) {
@@ -522,8 +514,8 @@ std::string CommandLineParser::Finish(const Entry& entry) {
         options_.filter.reads = given_.read;
         options_.filter.writes = given_.write;
     }
-    if (given_.time && (options_.format == Format::Jsonl || options_.format == Format::Pcap)) {
-        return "--time is for xls and csv; jsonl and pcap always carry the full time";
+    if (given_.time && CarriesFullTime(options_.format)) {
+        return "--time is for xls and csv; jsonl, pcap and pcapng always carry the full time";
     }
     return {};
 }
@@ -678,6 +670,27 @@ std::string CommandLineParser::OptionsHelp(const char* group) const {
 
 }  // namespace
 
+std::string TakeAddressList(const std::string& value, FrameFilter& filter) {
+    std::string error;
+    const auto addresses = ParseAddressList(value, error);
+    if (!addresses) return "--addr: " + error;
+    // Repeated --addr options add up.
+    if (filter.addresses.all()) filter.addresses.reset();
+    filter.addresses |= *addresses;
+    return {};
+}
+
+std::string TakeMinLength(const std::string& value, FrameFilter& filter) {
+    return WholeNumber("--min-len", FrameScanner::kMaxFrameBytes, [&filter](std::int64_t n) {
+        filter.minLength = static_cast<std::int32_t>(n);
+    })(value);
+}
+
+std::string TakeQuietMs(const std::string& value, int& quietMs) {
+    return WholeNumber("--quiet-ms", kLongestQuietMs,
+                       [&quietMs](std::int64_t n) { quietMs = static_cast<int>(n); })(value);
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     // Help and version win wherever they stand, even after a mistake.
     for (const std::string& arg : args) {
@@ -706,6 +719,10 @@ std::string UsageText() {
 
 std::string VersionText() {
     return "veskar-cli " VESKAR_CLI_VERSION "\n";
+}
+
+const char* ProgramVersion() {
+    return VESKAR_CLI_VERSION;
 }
 
 std::string HelpText() {
@@ -752,9 +769,10 @@ Recording (record only):
 )";
     text += parser.OptionsHelp(kRecordingGroup);
     text +=
-        R"(  With --format csv, jsonl or pcap the files are BASE_0.csv and so on; csv and pcap files each
-  start with their header. A BASE without an extension is used as it is: bus -> bus_0.xls.
-  Without --format, a BASE (or -o FILE) ending in .csv, .jsonl or .pcap chooses that format.
+        R"(  With --format csv, jsonl, pcap or pcapng the files are BASE_0.csv and so on; csv, pcap and
+  pcapng files each start with their header. A BASE without an extension is used as it is:
+  bus -> bus_0.xls. Without --format, a BASE (or -o FILE) ending in .csv, .jsonl, .pcap or
+  .pcapng chooses that format.
 
 Reading files back (convert and stats):
   INPUT                  a frame log: veskar.exe's Save and Realtime-Save files, veskar-cli's xls
@@ -783,8 +801,8 @@ Other options:
 Losses are never silent. The port is read by a thread of its own into a queue of 64 MiB, so a
 slow disk or pipe does not make the driver drop bytes; what the queue cannot take is counted.
 Where the driver counts line errors (overrun, buffer overrun, framing, parity), each increase is
-reported on standard error, as an event in jsonl and pcap, and in the summary. A port without
-such counters (a pseudo-terminal, many USB adapters) is named once.
+reported on standard error, as an event in jsonl, pcap and pcapng, and in the summary. A port
+without such counters (a pseudo-terminal, many USB adapters) is named once.
 
 Exit status: 0 when the input ended or on Ctrl-C/SIGTERM; 1 when the port or an output failed
 (a port that went away, a full disk), an input cannot be read or a line of a log is bad

@@ -46,9 +46,18 @@ struct CommandLine {
 // `args` are the arguments after the program name.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// The checks of the options that veskar-extcap takes as well: each keeps a good value in its
+// place and returns nothing, or returns what is wrong in one sentence naming the option.
+inline constexpr int kLongestQuietMs = 60000;
+std::string TakeAddressList(const std::string& value, FrameFilter& filter);  // --addr
+std::string TakeMinLength(const std::string& value, FrameFilter& filter);    // --min-len
+std::string TakeQuietMs(const std::string& value, int& quietMs);             // --quiet-ms
+
 std::string HelpText();
 // The short usage shown with an error.
 std::string UsageText();
 std::string VersionText();
+// The version alone: "2.0.8.11".
+const char* ProgramVersion();
 
 }  // namespace veskar::cli

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "capture/frame_row.h"
+#include "cli/output/pcapng_format.h"
 #include "logs/log_file_format.h"
 
 namespace veskar::cli {
@@ -208,6 +209,7 @@ std::optional<Format> FormatNamed(std::string_view name) {
     if (name == "csv") return Format::Csv;
     if (name == "jsonl") return Format::Jsonl;
     if (name == "pcap") return Format::Pcap;
+    if (name == "pcapng") return Format::Pcapng;
     return std::nullopt;
 }
 
@@ -221,11 +223,13 @@ std::string_view NameOf(Format format) {
             return "jsonl";
         case Format::Pcap:
             return "pcap";
+        case Format::Pcapng:
+            return "pcapng";
     }
     return "xls";
 }
 
-std::unique_ptr<FrameFormat> MakeFormat(Format format, TimeStyle time) {
+std::unique_ptr<FrameFormat> MakeFormat(Format format, TimeStyle time, const FormatOrigin& origin) {
     switch (format) {
         case Format::Xls:
             return std::make_unique<XlsFormat>(time);
@@ -235,8 +239,14 @@ std::unique_ptr<FrameFormat> MakeFormat(Format format, TimeStyle time) {
             return std::make_unique<JsonLinesFormat>();
         case Format::Pcap:
             return std::make_unique<PcapFormat>();
+        case Format::Pcapng:
+            return std::make_unique<PcapngFormat>(origin);
     }
     return nullptr;
+}
+
+bool CarriesFullTime(Format format) {
+    return format == Format::Jsonl || format == Format::Pcap || format == Format::Pcapng;
 }
 
 }  // namespace veskar::cli

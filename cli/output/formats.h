@@ -14,7 +14,7 @@
 
 namespace veskar::cli {
 
-enum class Format { Xls, Csv, Jsonl, Pcap };
+enum class Format { Xls, Csv, Jsonl, Pcap, Pcapng };
 std::optional<Format> FormatNamed(std::string_view name);
 std::string_view NameOf(Format format);  // also the file extension
 
@@ -40,7 +40,15 @@ class FrameFormat {
     virtual bool IsBinary() const { return false; }
 };
 
-// `time` is how xls and csv show Time; jsonl and pcap always carry the full time.
-std::unique_ptr<FrameFormat> MakeFormat(Format format, TimeStyle time);
+// Where the frames come from, for the formats that say so (pcapng's section and interface).
+struct FormatOrigin {
+    std::string program;  // the program that writes, with its version: "veskar-cli 2.0.8.11"
+    std::string input;    // the port, pipe or file the frames are read from
+};
+
+// `time` is how xls and csv show Time; jsonl, pcap and pcapng always carry the full time.
+std::unique_ptr<FrameFormat> MakeFormat(Format format, TimeStyle time,
+                                        const FormatOrigin& origin = {});
+bool CarriesFullTime(Format format);
 
 }  // namespace veskar::cli

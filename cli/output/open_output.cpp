@@ -7,8 +7,18 @@
 
 namespace veskar::cli {
 
+namespace {
+
+// The program and the input, as pcapng names them.
+FormatOrigin OriginOf(const Options& options, const Console& console) {
+    return {console.Program() + " " + ProgramVersion(),
+            options.input == "-" ? "standard input" : options.input};
+}
+
+}  // namespace
+
 std::unique_ptr<FrameOutput> OpenFrameOutput(const Options& options, Console& console) {
-    auto format = MakeFormat(options.format, options.time);
+    auto format = MakeFormat(options.format, options.time, OriginOf(options, console));
     if (options.command == Command::Record) {
         auto output = std::make_unique<FrameOutput>(
             RecordingBase(options.recordPath), options.format, std::move(format), options.rotation,

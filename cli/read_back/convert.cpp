@@ -39,8 +39,8 @@ bool IsAnInput(const std::string& output, const InputFiles& inputs) {
 }
 
 bool CarriesDates(const Options& options) {
-    return options.format == Format::Jsonl || options.format == Format::Pcap ||
-           options.time == TimeStyle::Iso || options.time == TimeStyle::Epoch;
+    return CarriesFullTime(options.format) || options.time == TimeStyle::Iso ||
+           options.time == TimeStyle::Epoch;
 }
 
 // The one line on standard error that ends a conversion that stopped short.

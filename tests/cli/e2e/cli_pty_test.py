@@ -28,7 +28,8 @@ from frame_files import count_rows, read_rows  # noqa: E402
 from pty_programs import (  # noqa: E402
     SIMDEVICE, VESKAR_CLI, PtyTestCase, end_process, wait_until)
 
-FORMATS = ("xls", "csv", "jsonl", "pcap")
+FORMATS = ("xls", "csv", "jsonl", "pcap", "pcapng")
+CAPINFOS = shutil.which("capinfos")
 WORKED_EXAMPLE = bytes.fromhex("78 48 44 52 A0 01 02 48 44 52 A1 05")
 WORKED_EXAMPLE_FRAMES = [(1, bytes.fromhex("A0 01 02")), (2, bytes.fromhex("A1 05"))]
 TSHARK = shutil.which("tshark")
@@ -181,6 +182,17 @@ class CaptureTestCase(PtyTestCase):
             self.assertIn(fragment, lines[0])
         self.assertEqual(cli.stdout(), b"")
 
+    def assertTsharkReads(self, pcap_files, frames):
+        """tshark reads each file, and the packets of all of them are the frames, in order."""
+        packets = []
+        for path in pcap_files:
+            packets += frame_files.tshark_messages(TSHARK, path)
+        self.assertEqual(len(packets), len(frames), "packets tshark read")
+        expected = [frame_files.tshark_view_of(message) for _, message in frames]
+        for number, (packet, sent) in enumerate(zip(packets, expected), 1):
+            if packet != sent:
+                self.fail("tshark's packet %d is %r; the device sent %r" % (number, packet, sent))
+
     def assertSummary(self, cli, port, rows_written):
         """The closing paragraph: the last line on standard error, naming the port, with the
         count of rows that went into the files."""
@@ -266,17 +278,6 @@ class EveryFrameInEveryFormat(CaptureTestCase):
 @unittest.skipUnless(TSHARK, "tshark is not installed (scripts/setup.sh installs it)")
 class PcapInTshark(CaptureTestCase):
 
-    def assertTsharkReads(self, pcap_files, frames):
-        """tshark reads each file, and the packets of all of them are the frames, in order."""
-        packets = []
-        for path in pcap_files:
-            packets += frame_files.tshark_messages(TSHARK, path)
-        self.assertEqual(len(packets), len(frames), "packets tshark read")
-        expected = [frame_files.tshark_view_of(message) for _, message in frames]
-        for number, (packet, sent) in enumerate(zip(packets, expected), 1):
-            if packet != sent:
-                self.fail("tshark's packet %d is %r; the device sent %r" % (number, packet, sent))
-
     def test_tshark_reads_every_frame(self):
         """Random frames, and frames split by "HDR" in their data (down to the address byte
         alone), as tshark dissects them: address, read flag, the bytes."""
@@ -297,6 +298,67 @@ class PcapInTshark(CaptureTestCase):
         files = recording_files(self.dir, "ring", "pcap")
         self.assertEqual(sorted(files), [0, 1, 2, 3, 4])
         self.assertTsharkReads([files[n] for n in sorted(files)], frames)
+
+
+class PcapngInTshark(CaptureTestCase):
+    """pcapng as Wireshark's own tools read it: tshark live on a pipe, and capinfos."""
+
+    def setUp(self):
+        if TSHARK is None or CAPINFOS is None:
+            raise unittest.SkipTest("tshark and capinfos are not installed")
+        super().setUp()
+
+    def capinfos(self, path):
+        result = subprocess.run([CAPINFOS, str(path)], capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
+
+    def assertNamesVeskarAndThePort(self, path, port):
+        """The section names the program and its version, the interface the port."""
+        info = self.capinfos(path)
+        self.assertRegex(info, r"Capture application: veskar-cli \d+(\.\d+)+\n")
+        self.assertIn("Name = %s\n" % port, info)
+        self.assertIn("Description = Veskar I2C monitor on %s\n" % port, info)
+        self.assertIn("Time precision = microseconds (6)", info)
+        self.assertIn("Number of interfaces in file: 1", info)
+
+    def test_a_stream_into_tshark_reading_its_pipe(self):
+        """monitor --format pcapng | tshark -i -: tshark takes the stream live, packet by packet
+        as they come (it ends with the stream), and keeps the interface's name."""
+        device = self.start_device("mixed", *MAX_RATE, "--count", "3000")
+        reader, writer = os.pipe()
+        cli = self.start_cli("monitor", device.port, "--format", "pcapng", *MAX_RATE_QUIET,
+                             stdout=writer)
+        os.close(writer)
+        capture = self.dir / "live.pcapng"
+        with open(self.dir / "tshark.stderr", "wb") as errors:
+            tshark = subprocess.Popen([TSHARK, "-i", "-", "-w", str(capture)], stdin=reader,
+                                      stdout=subprocess.DEVNULL, stderr=errors)
+        os.close(reader)
+        self.addCleanup(end_process, tshark)
+        frames = self.finish_capture(device, cli, lambda: 3000 if device.has_ended() else 0)
+        tshark.wait(60)
+        self.assertTsharkReads([capture], frames)
+        fields = subprocess.run([TSHARK, "-r", str(capture), "-c", "1", "-T", "fields", "-e",
+                                 "frame.interface_name", "-e", "frame.interface_description"],
+                                capture_output=True, text=True, timeout=60).stdout
+        self.assertEqual(fields, "%s\tVeskar I2C monitor on %s\n" % (device.port, device.port))
+
+    def test_rotating_pcapng_files_each_a_whole_section(self):
+        """record ring.pcapng --rows N: ring_0.pcapng, ... each with its own section and
+        interface; together the frames in order."""
+        device = self.start_device("smallest", *MAX_RATE, "--count", "2500")
+        cli = self.start_cli("record", device.port, self.dir / "ring.pcapng", "--rows", "1000",
+                             *MAX_RATE_QUIET)
+        frames = self.finish_capture(device, cli,
+                                     lambda: rows_in_recording(self.dir, "ring", "pcapng"))
+        files = recording_files(self.dir, "ring", "pcapng")
+        self.assertEqual(sorted(files), [0, 1, 2])
+        self.assertTsharkReads([files[n] for n in sorted(files)], frames)
+        for number in sorted(files):
+            self.assertNamesVeskarAndThePort(files[number], device.port)
+            _, _, details = frame_files.read_pcapng(files[number])
+            self.assertEqual(set(details["comments"]), {None}, "comments without decoding")
 
 
 # --- record: rotation and the ring of files -----------------------------------------------------

@@ -141,7 +141,7 @@ class ConvertRecording(ReadBackTestCase):
                         self.assertTimesWithin(times, before, time.time(), str(output))
                     else:  # whole seconds of the capture, on the day its files were written
                         self.assertTimesWithin(times, math.floor(started), ended, str(output))
-                    if format_name == "pcap":
+                    if format_name in ("pcap", "pcapng"):
                         self.assertTshark(output, frames)
 
 

@@ -20,6 +20,12 @@ PCAP_RECORD_HEADER = struct.Struct("<IIII")
 PCAP_MAGIC_MICROSECONDS = 0xA1B2C3D4
 LINKTYPE_I2C_LINUX = 209
 PCAP_FLAG_READ = 0x00000001
+PCAPNG_BLOCK = struct.Struct("=II")
+PCAPNG_SECTION_HEADER = 0x0A0D0D0A
+PCAPNG_INTERFACE = 1
+PCAPNG_ENHANCED_PACKET = 6
+PCAPNG_BYTE_ORDER_MAGIC = 0x1A2B3C4D
+PCAPNG_PACKET_HEAD = struct.Struct("=IIIII")
 
 DATA_TEXT = re.compile(r"S<([0-9A-F]{2}):([rw])>((?:[0-9A-F]{2} )*)")
 HMS_TIME = re.compile(r"([01]\d|2[0-3]):[0-5]\d:[0-5]\d")
@@ -216,10 +222,77 @@ def read_pcap(path):
     return messages, times
 
 
+def pcapng_blocks(data, path):
+    """(type, body) of each whole block of a pcapng stream in this computer's byte order (as
+    veskar-cli writes it); a partial block at the end is left out."""
+    at = 0
+    while at + PCAPNG_BLOCK.size <= len(data):
+        block_type, length = PCAPNG_BLOCK.unpack_from(data, at)
+        check(length >= 12 and length % 4 == 0, path, "block at %d has length %d" % (at, length))
+        if at + length > len(data):
+            return
+        check(struct.unpack_from("=I", data, at + length - 4)[0] == length, path,
+              "block at %d does not end with its length" % at)
+        yield block_type, data[at + 8:at + length - 4]
+        at += length
+
+
+def pcapng_options(body, path):
+    """{code: value} of the options that follow a block's fixed part."""
+    options, at = {}, 0
+    while at + 4 <= len(body):
+        code, length = struct.unpack_from("=HH", body, at)
+        if code == 0:
+            break
+        options[code] = body[at + 4:at + 4 + length]
+        at += 4 + (length + 3) // 4 * 4
+    return options
+
+
+def read_pcapng(path):
+    """A section header in this computer's byte order, one interface of link type 209 with
+    microsecond times, then enhanced packet blocks as read_pcap reads records. The messages,
+    their times, and the file's details: {"application", "interface", "description",
+    "comments" (one per packet, None where it has none)}."""
+    with open(path, "rb") as file:
+        data = file.read()
+    blocks = list(pcapng_blocks(data, path))
+    check(len(blocks) >= 2 and blocks[0][0] == PCAPNG_SECTION_HEADER, path, "has no section header")
+    section = blocks[0][1]
+    check(struct.unpack_from("=IHH", section) == (PCAPNG_BYTE_ORDER_MAGIC, 1, 0), path,
+          "section header is not pcapng 1.0 in this computer's byte order")
+    check(blocks[1][0] == PCAPNG_INTERFACE, path, "the second block is no interface")
+    link_type, = struct.unpack_from("=H", blocks[1][1])
+    interface = pcapng_options(blocks[1][1][8:], path)
+    check(link_type == LINKTYPE_I2C_LINUX and interface.get(9) == b"\x06", path,
+          "interface of link type %d, resolution %r" % (link_type, interface.get(9)))
+    details = {"application": pcapng_options(section[16:], path).get(4, b"").decode(),
+               "interface": interface.get(2, b"").decode(),
+               "description": interface.get(3, b"").decode(), "comments": []}
+    messages, times = [], []
+    for block_type, body in blocks[2:]:
+        check(block_type == PCAPNG_ENHANCED_PACKET, path, "block of type %#x" % block_type)
+        _, high, low, captured, original = PCAPNG_PACKET_HEAD.unpack_from(body)
+        packet = body[PCAPNG_PACKET_HEAD.size:PCAPNG_PACKET_HEAD.size + captured]
+        check(captured == original and captured >= 6 and len(packet) == captured, path,
+              "packet %d has lengths %d/%d" % (len(messages) + 1, captured, original))
+        bus, flags = struct.unpack_from(">BI", packet)
+        message = packet[5:]
+        check(bus == 0 and flags == (message[0] & PCAP_FLAG_READ), path,
+              "packet %d: bus %d, flags %#x for address byte %#04x"
+              % (len(messages) + 1, bus, flags, message[0]))
+        options = pcapng_options(body[PCAPNG_PACKET_HEAD.size + (captured + 3) // 4 * 4:], path)
+        comment = options.get(1)
+        details["comments"].append(None if comment is None else comment.decode())
+        messages.append(message)
+        times.append(((high << 32) | low) / 1e6)
+    return messages, times, details
+
+
 def read_output(path, format_name, first_file=True):
     """(seq, message) rows of any format, and the frames' times (seconds since 1970) where the
-    format carries the full time (jsonl, pcap; else None). pcap carries no Seq: its records are
-    numbered from 1."""
+    format carries the full time (jsonl, pcap, pcapng; else None). pcap and pcapng carry no Seq:
+    their records are numbered from 1."""
     if format_name == "xls":
         return read_xls(path, with_header=first_file), None
     if format_name == "csv":
@@ -228,6 +301,9 @@ def read_output(path, format_name, first_file=True):
         return read_jsonl(path)
     if format_name == "pcap":
         messages, times = read_pcap(path)
+        return list(enumerate(messages, 1)), times
+    if format_name == "pcapng":
+        messages, times, _ = read_pcapng(path)
         return list(enumerate(messages, 1)), times
     raise ValueError(format_name)
 
@@ -249,6 +325,8 @@ def count_rows(path, format_name, first_file=True):
             at += PCAP_RECORD_HEADER.size + PCAP_RECORD_HEADER.unpack_from(data, at)[2]
             count += at <= len(data)
         return count
+    if format_name == "pcapng":
+        return max(0, len(list(pcapng_blocks(data, path))) - 2)
     headers = 1 if format_name == "csv" or (format_name == "xls" and first_file) else 0
     return max(0, data.count(b"\n") - headers)
 
@@ -256,7 +334,7 @@ def count_rows(path, format_name, first_file=True):
 # --- tshark ------------------------------------------------------------------------------------
 
 def tshark_messages(tshark, path):
-    """What tshark reads in a pcap file: (7-bit address, flags, message bytes) per packet."""
+    """What tshark reads in a pcap or pcapng file: (7-bit address, flags, message bytes) per packet."""
     fields = ["-e", "i2c.addr", "-e", "i2c.flags", "-e", "data.data"]
     result = subprocess.run([tshark, "-r", str(path), "-T", "fields", *fields],
                             capture_output=True, text=True, timeout=120)
