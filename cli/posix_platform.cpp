@@ -39,6 +39,9 @@ void CatchStopSignals(std::atomic<bool>& stop) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // The terminal or the ssh connection that ran the program is gone: the capture ends as on
+    // Ctrl-C, with its files whole.
+    sigaction(SIGHUP, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 

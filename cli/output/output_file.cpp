@@ -35,6 +35,14 @@ std::size_t OutputFile::CountWholeRecords(std::size_t bytes) {
 }
 
 bool OutputFile::Flush(std::string& error) {
+    if (pending_.empty()) {
+        // Nothing to write: a pipe whose reader went away is asked instead, so that an idle
+        // capture ends with its reader too.
+        if (!file_->ReaderGone()) return true;
+        readerGone_ = true;
+        error = "the reader of " + name_ + " went away";
+        return false;
+    }
     const SystemFile::WriteResult result = file_->Write(pending_.data(), pending_.size());
     const std::size_t whole = CountWholeRecords(result.written);
     // Cut the part of a record off again; a pipe or terminal cannot be cut, but then the system

@@ -1,6 +1,8 @@
 // Output files on POSIX systems.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,9 +13,14 @@
 namespace veskar::cli {
 namespace {
 
+bool IsPipeOrSocket(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
+
 class DescriptorFile final : public SystemFile {
   public:
-    DescriptorFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
+    DescriptorFile(int fd, bool owned) : fd_(fd), owned_(owned), pipe_(IsPipeOrSocket(fd)) {}
     ~DescriptorFile() override {
         if (owned_ && fd_ >= 0) close(fd_);
     }
@@ -54,9 +61,19 @@ class DescriptorFile final : public SystemFile {
 
     bool IsTerminal() const override { return isatty(fd_) != 0; }
 
+    // A pipe without a reader polls as an error (POLLERR), a socket whose peer closed it as
+    // hung up (POLLHUP): what Wireshark's pipe and an ssh session's output show when their
+    // reader went away.
+    bool ReaderGone() const override {
+        if (!pipe_ || fd_ < 0) return false;
+        pollfd state{fd_, POLLOUT, 0};
+        return poll(&state, 1, 0) == 1 && (state.revents & (POLLERR | POLLHUP)) != 0;
+    }
+
   private:
     int fd_;
     bool owned_;
+    bool pipe_;
 };
 
 }  // namespace

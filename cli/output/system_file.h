@@ -37,6 +37,9 @@ class SystemFile {
     // Closes a file of ours (standard output stays open); false, with `reason`, if that fails.
     virtual bool Close(std::string& reason) = 0;
     virtual bool IsTerminal() const = 0;
+    // Whether the reader of a pipe or socket has gone away, asked without writing: an output
+    // that has nothing to write learns of it only so. False for anything else.
+    virtual bool ReaderGone() const { return false; }
 };
 
 }  // namespace veskar::cli

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "cli/output/system_file.h"
 #include "cli/win32_text.h"
@@ -71,18 +72,36 @@ class HandleFile final : public SystemFile {
 
     bool IsTerminal() const override { return console_; }
 
+    // Asking a pipe what it holds fails once its other end is closed (PeekNamedPipe). Wine's
+    // Unix pipes answer ERROR_NOT_SUPPORTED, which tells nothing: the next write does.
+    bool ReaderGone() const override {
+        if (GetFileType(handle_) != FILE_TYPE_PIPE) return false;
+        if (PeekNamedPipe(handle_, nullptr, 0, nullptr, nullptr, nullptr)) return false;
+        return IsReaderGone(GetLastError());
+    }
+
   private:
     HANDLE handle_;
     bool owned_;
     bool console_;
 };
 
+// A named pipe (\\.\pipe\NAME, as Wireshark gives its capture programs) is opened as a client
+// of the pipe that exists: a pipe is never created this way (CreateFile, Remarks on pipes).
+bool IsPipeName(const std::string& path) {
+    std::string prefix = path.substr(0, 9);
+    for (char& c : prefix)
+        c = static_cast<char>(c == '/' ? '\\' : std::tolower(static_cast<unsigned char>(c)));
+    return prefix == "\\\\.\\pipe\\";
+}
+
 }  // namespace
 
 std::unique_ptr<SystemFile> SystemFile::Create(const std::string& path, std::string& reason) {
     // Others may read the file while it is written (to follow a recording), not write it.
     const HANDLE handle = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      nullptr, IsPipeName(path) ? OPEN_EXISTING : CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         reason = SystemErrorText(GetLastError());
         return nullptr;

@@ -13,8 +13,11 @@
 
 #include "cli/win32_text.h"
 #else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace veskar::cli {
@@ -258,6 +261,27 @@ TEST_F(FrameOutputTest, AWriteCutShortLeavesWholeLinesAndNamesTheFile) {
     EXPECT_FALSE(Add(*output, ++seq));
     EXPECT_FALSE(output->Close());
     EXPECT_EQ(ReadFile(name), text);
+}
+
+// A capture into a pipe (Wireshark's, or an ssh session's) that has nothing to write learns of
+// its reader going away without a write, so that it ends with the reader.
+TEST(OutputFileTest, AnIdlePipeLearnsThatItsReaderWentAway) {
+    TempFolder folder;
+    const std::string fifo = folder / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string error;
+    const auto file = OutputFile::Create(fifo, error);
+    ASSERT_TRUE(file) << error;
+    file->Pending() += "a record";
+    file->EndRecord(0);
+    EXPECT_TRUE(file->Flush(error)) << error;
+    EXPECT_TRUE(file->Flush(error)) << error;  // nothing to write, and the reader is there
+    close(reader);
+    EXPECT_FALSE(file->Flush(error));
+    EXPECT_TRUE(file->ReaderGone());
+    EXPECT_EQ(error, "the reader of " + fifo + " went away");
 }
 #endif  // _WIN32
 
