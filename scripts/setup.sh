@@ -10,7 +10,8 @@ packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-x86-64-dev
     wine wine64 wine32:i386 xvfb xauth x11-utils xdotool imagemagick socat fonts-wqy-microhei
-    procps psmisc python3 locales tshark dpkg-dev file lintian mandoc
+    procps psmisc python3 locales tshark wireshark-common dpkg-dev file lintian mandoc
+    openssh-server openssh-client
 )
 
 missing=()

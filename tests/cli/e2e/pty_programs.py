@@ -95,13 +95,14 @@ class Process:
     """A program of ours with standard output and error in files of the test's directory
     (standard output elsewhere if `stdout` names a descriptor)."""
 
-    def __init__(self, argv, workdir, name, stdin=subprocess.DEVNULL, stdout=None):
+    def __init__(self, argv, workdir, name, stdin=subprocess.DEVNULL, stdout=None, env=None):
         self.argv = [str(arg) for arg in argv]
         self.stdout_path = workdir / (name + ".stdout")
         self.stderr_path = workdir / (name + ".stderr")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen(self.argv, stdin=stdin,
-                                            stdout=out if stdout is None else stdout, stderr=err)
+                                            stdout=out if stdout is None else stdout, stderr=err,
+                                            env=env)
 
     @property
     def pid(self):
