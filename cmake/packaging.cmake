@@ -1,12 +1,14 @@
 # What `cmake --install` puts in place, and the packages CPack builds from it:
-#  - on Linux, veskar-cli, its manual page, and the copyright file and changelog a Debian package
-#    carries; `cpack -G DEB` in the build folder makes veskar-cli_<version>_<arch>.deb;
-#  - on Windows, veskar.exe, veskar-cli.exe, simdevice.exe and a short README, side by side;
+#  - on Linux, veskar-cli, its manual page, veskar-extcap in Wireshark's extcap folder, and the
+#    copyright file and changelog a Debian package carries; `cpack -G DEB` in the build folder
+#    makes veskar-cli_<version>_<arch>.deb;
+#  - on Windows, veskar.exe, veskar-cli.exe, veskar-extcap.exe, simdevice.exe and a short
+#    README, side by side;
 #    `cpack -G ZIP` in the build folder makes veskar-<version>-win32.zip (or -win64).
 include(GNUInstallDirs)
 
 if(WIN32)
-    install(TARGETS veskar veskar-cli simdevice RUNTIME DESTINATION .)
+    install(TARGETS veskar veskar-cli veskar-extcap simdevice RUNTIME DESTINATION .)
     configure_file(${CMAKE_SOURCE_DIR}/packaging/README-windows.txt.in
         ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
@@ -20,6 +22,14 @@ if(WIN32)
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
     install(TARGETS veskar-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # Wireshark's own extcap folder, where it finds veskar-extcap for every user: on Debian
+    # /usr/lib/<multiarch>/wireshark/extcap (Wireshark 4.0).
+    if(CMAKE_LIBRARY_ARCHITECTURE)
+        set(extcap_dir lib/${CMAKE_LIBRARY_ARCHITECTURE}/wireshark/extcap)
+    else()
+        set(extcap_dir ${CMAKE_INSTALL_LIBDIR}/wireshark/extcap)
+    endif()
+    install(TARGETS veskar-extcap RUNTIME DESTINATION ${extcap_dir})
     # Manual pages and a native package's changelog are installed compressed, as Debian's policy
     # asks (gzip -9n: the best compression, no name or time stamp in the file).
     set(man_page ${CMAKE_BINARY_DIR}/veskar-cli.1.gz)
@@ -46,6 +56,8 @@ else()
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # veskar-extcap is of use only with Wireshark.
+    set(CPACK_DEBIAN_PACKAGE_SUGGESTS wireshark)
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Veskar developers <veskar@example.org>")
     # Installed programs are stripped of their symbols, as Debian's policy asks.
     set(CPACK_STRIP_FILES ON)
@@ -54,7 +66,8 @@ else()
     set(CPACK_PACKAGE_DESCRIPTION "veskar-cli reads the byte stream of the Veskar I2C monitoring device
 from a serial port, cuts it into transactions and shows, records or converts
 them: live rows, rotating tab-separated logs, csv, JSON lines and Wireshark
-pcap, with filters, statistics and losses reported, never silent.")
+pcap or pcapng, with filters, statistics and losses reported, never silent.
+veskar-extcap adds the device to Wireshark's list of capture interfaces.")
 endif()
 
 set(CPACK_PACKAGE_VENDOR "Veskar")
