@@ -2,8 +2,8 @@
 """Checks for cli_console_test.sh: what veskar-cli.exe wrote, against the simulated device's log.
 
   cli_console_check.py frames DEVICE_LOG FORMAT FILE...
-      The FILEs (xls: the first with the header line, as record rotates them; pcap: each read
-      by tshark) hold every frame of DEVICE_LOG once and in order, in whole lines or records,
+      The FILEs (xls: the first with the header line, as record rotates them; pcap and pcapng:
+      each read by tshark) hold every frame of DEVICE_LOG once and in order, in whole lines or records,
       and nothing else. Prints the number of frames.
 
   cli_console_check.py hold-fifo FIFO READY_FILE
@@ -43,7 +43,7 @@ def check_frames(device_log, format_name, paths):
         for number, path in enumerate(paths):
             got += frame_files.read_xls(path, with_header=number == 0)
         expected = frames
-    elif format_name == "pcap":
+    elif format_name in ("pcap", "pcapng"):
         got = []
         for path in paths:
             got += frame_files.tshark_messages("tshark", path)
