@@ -90,5 +90,7 @@ status=0
 expect_equal "missing port: exit status ($(cat missing.err))" "$status" 1
 [ "$(tr -d '\r' <missing.err | wc -l)" = 1 ] || fail "not one line: $(cat missing.err)"
 grep -q '^veskar-extcap: cannot open COM99: no such port' missing.err || fail "missing port: $(cat missing.err)"
-[ -e missing.pcapng ] && [ ! -s missing.pcapng ] || fail "the fifo was not opened and closed"
+if [ ! -e missing.pcapng ] || [ -s missing.pcapng ]; then
+    fail "the fifo was not opened and closed"
+fi
 echo "PASS"
