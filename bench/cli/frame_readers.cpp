@@ -243,6 +243,60 @@ class PcapReader final : public FrameReader {
     std::size_t at_;
 };
 
+// pcapng in little-endian byte order (veskar-cli's on this machine, and what dumpcap writes from
+// it): blocks other than enhanced packet blocks (section, interface, statistics) are passed over;
+// each packet holds the same pseudo-header and message as a pcap record.
+class PcapngReader final : public FrameReader {
+  public:
+    static constexpr std::uint32_t kSectionHeader = 0x0A0D0D0A;
+    static constexpr std::uint32_t kEnhancedPacket = 6;
+    static constexpr std::size_t kPacketHead = 28;  // block type and length .. original length
+
+    explicit PcapngReader(std::string_view bytes)
+        : data_(reinterpret_cast<const unsigned char*>(bytes.data())), size_(bytes.size()) {}
+
+    static bool HeaderIsValid(std::string_view bytes) {
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        return bytes.size() >= 12 && Little32(data) == kSectionHeader &&
+               Little32(data + 8) == 0x1A2B3C4D;
+    }
+
+    bool Next(ParsedFrame& frame) override {
+        while (at_ < size_) {
+            if (size_ - at_ < 12) return Bad("a cut block header");
+            const std::uint32_t type = Little32(data_ + at_);
+            const std::uint32_t length = Little32(data_ + at_ + 4);
+            if (length < 12 || length % 4 != 0 || size_ - at_ < length) return Bad("block length");
+            const std::size_t block = at_;
+            at_ += length;
+            if (type != kEnhancedPacket) continue;
+            if (length < kPacketHead + 4) return Bad("a packet block too short");
+            const std::uint32_t captured = Little32(data_ + block + 20);
+            if (Little32(data_ + block + 24) != captured || captured <= PcapReader::kPseudoHeader ||
+                captured > length - kPacketHead - 4) {
+                return Bad("packet lengths");
+            }
+            const unsigned char* packet = data_ + block + kPacketHead;
+            if (packet[0] != 0) return Bad("an event record (a loss)");
+            const unsigned char* message = packet + PcapReader::kPseudoHeader;
+            if (Big32(packet + 1) != (message[0] & 1u)) return Bad("flags other than the read bit");
+            frame.seq = 0;
+            frame.bytes.assign(message, packet + captured);
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    bool Bad(const char* what) {
+        return Fail("pcapng: " + std::string(what) + " at byte " + std::to_string(at_));
+    }
+
+    const unsigned char* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
 // The byte stream as sent, cut at every "HDR" as a file is decoded: bytes before the first marker
 // belong to no frame, markers back to back give no frame.
 class RawStreamReader final : public FrameReader {
@@ -303,7 +357,15 @@ std::unique_ptr<FrameReader> MakeFrameReader(std::string_view kind, std::string_
         }
         return std::make_unique<PcapReader>(text);
     }
-    error = "unknown kind \"" + std::string(kind) + "\" (log, raw, xls, csv, jsonl or pcap)";
+    if (kind == "pcapng") {
+        if (!PcapngReader::HeaderIsValid(text)) {
+            error = "not a little-endian pcapng file";
+            return nullptr;
+        }
+        return std::make_unique<PcapngReader>(text);
+    }
+    error =
+        "unknown kind \"" + std::string(kind) + "\" (log, raw, xls, csv, jsonl, pcap or pcapng)";
     return nullptr;
 }
 

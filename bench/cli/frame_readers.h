@@ -1,7 +1,7 @@
 #pragma once
 
 // Readers that turn a file back into the frames it holds, in order: the simulated device's frame
-// log and a raw byte stream (what was sent), and veskar-cli's four output formats (what was
+// log and a raw byte stream (what was sent), and veskar-cli's output formats (what was
 // written). The checker compares one of each, frame by frame.
 
 #include <cstdint>
@@ -34,8 +34,8 @@ class FrameReader {
     std::string error_;
 };
 
-// `kind`: log (simdevice --log), raw (the byte stream cut at every "HDR"), xls, csv, jsonl or
-// pcap. `text` must outlive the reader. Nothing for an unknown kind or a wrong file header.
+// `kind`: log (simdevice --log), raw (the byte stream cut at every "HDR"), xls, csv, jsonl, pcap
+// or pcapng. `text` must outlive the reader. Nothing for an unknown kind or a wrong file header.
 std::unique_ptr<FrameReader> MakeFrameReader(std::string_view kind, std::string_view text,
                                              std::string& error);
 
