@@ -211,6 +211,9 @@ ExtcapRequest ExtcapLineParser::Parse(std::vector<std::string> args) {
         request_.action = Action::Capture;
     } else if (app_.count("--extcap-capture-filter") > 0) {
         request_.action = Action::CheckFilter;
+    } else if (app_.count("--extcap-version") > 0) {
+        // Asked alone, the version is the answer.
+        request_.action = Action::Version;
     } else {
         request_.error = "nothing asked: this program is started by Wireshark (try --help)";
     }

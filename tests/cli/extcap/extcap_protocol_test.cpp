@@ -40,6 +40,7 @@ TEST(ExtcapProtocolTest, EachCallOfWiresharkIsRecognised) {
         {"--extcap-interfaces --log-level debug --extcap-reload-option port", Action::Interfaces,
          ""},
         {"--capture --version", Action::Version, ""},
+        {"--extcap-version=4.0", Action::Version, ""},
         {"--extcap-interfaces -h", Action::Help, ""},
         {"", Action::UsageError, ""},
         {"--extcap-interface", Action::UsageError, ""},
