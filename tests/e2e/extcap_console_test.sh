@@ -61,7 +61,21 @@ grep -q '{placeholder=COM3}' config.txt || fail "the port's placeholder is not a
 
 note "a capture into a file as --fifo, ended at once as Wireshark on Windows ends it"
 rm -rf "$COM2"
-ln -s "$(readlink "$WINEPREFIX/dosdevices/com6")" "$COM2"
+near=$(readlink "$WINEPREFIX/dosdevices/com6")
+ln -s "$near" "$COM2"
+# What an earlier test's device sent and nobody read is still in the pair: taken out first.
+python3 - "$near" <<'PYTHON'
+import os, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY)
+quiet_since = time.monotonic()
+while time.monotonic() - quiet_since < 0.3:
+    try:
+        if os.read(fd, 1 << 16):
+            quiet_since = time.monotonic()
+    except BlockingIOError:
+        time.sleep(0.02)
+os.close(fd)
+PYTHON
 "$VESKAR_WINE" "$EXTCAP" --capture --extcap-interface veskar --port COM2 \
     --fifo capture.pcapng </dev/null >capture.out 2>capture.err &
 capture_pid=$!
