@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/cli_test_support.h"
@@ -12,6 +14,7 @@ namespace {
 using testing::Bytes;
 using testing::FrameOf;
 using testing::kMorning;
+using testing::TempFolder;
 
 const Bytes kWrite = {0xA0, 0x00, 0x10};
 const Bytes kRead = {0xA1, 0x3C};
@@ -141,6 +144,44 @@ TEST(PcapngFormatTest, ACommentTooLongForAnOptionIsCutBetweenCharacters) {
     EXPECT_EQ(out.substr(40, kept), longText.substr(0, kept));
     EXPECT_EQ(out.size(), 36 + 4 + 65536 + 4 + 4u);
 }
+
+#ifndef _WIN32
+// What tshark prints for a capture file, with `arguments` (2>/dev/null); nothing without tshark.
+std::string Tshark(const std::string& arguments) {
+    FILE* pipe = popen(("tshark " + arguments + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return {};
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        text.append(buffer, n);
+    pclose(pipe);
+    return text;
+}
+
+// Wireshark's own reader: the packets' comments (the decoded text, or the loss) are
+// `frame.comment`, filterable, and the loss is an I2C event; the damaged frame keeps its flag.
+TEST(PcapngFormatTest, TsharkShowsAndFiltersTheCommentsAndTheLossEvent) {
+    if (std::system("tshark --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tshark";
+    TempFolder folder;
+    const std::string path = folder / "commented.pcapng";
+    PcapngFormat pcapng(kOrigin);
+    std::string out;
+    pcapng.AppendFileHeader(out, 0);
+    pcapng.AppendPacket(out, Captured(kWrite), "PMBus READ_VOUT: 12.000 V");
+    pcapng.AppendLoss(out, {kMorning, {}, 7});
+    pcapng.AppendPacket(out, Captured(kRead, true), {});
+    testing::WriteFile(path, out);
+
+    EXPECT_EQ(Tshark("-r " + path + " -T fields -e frame.comment -e i2c.event -e i2c.flags"),
+              "PMBus READ_VOUT: 12.000 V\t\t0x00000000\n"
+              "7 bytes lost: the read queue was full\t0x00000100\t\n"
+              "\t\t0x80000001\n");
+    EXPECT_EQ(Tshark("-r " + path +
+                     " -Y 'frame.comment contains \"READ_VOUT\"' -T fields -e "
+                     "frame.number"),
+              "1\n");
+}
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace veskar::cli
