@@ -14,14 +14,14 @@
 namespace veskar::cli {
 namespace {
 
-// COM3 before COM12: by number where both are COM ports.
+// COM3 before COM12: by number where both are COM ports (0 for any other name).
 bool PortOrder(const SerialPort& a, const SerialPort& b) {
     const auto number = [](const std::string& path) {
         return path.size() > 3 && _strnicmp(path.c_str(), "COM", 3) == 0
-                   ? std::atoi(path.c_str() + 3)
-                   : 0;
+                   ? std::strtol(path.c_str() + 3, nullptr, 10)
+                   : 0L;
     };
-    const int first = number(a.path), second = number(b.path);
+    const long first = number(a.path), second = number(b.path);
     return first != second ? first < second : a.path < b.path;
 }
 
