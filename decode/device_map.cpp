@@ -135,16 +135,21 @@ bool SetType(std::string_view name, DeviceConfig& config, std::string& error) {
     return true;
 }
 
-bool CheckAddressesFitType(const DeviceConfig& config, std::string& error) {
+bool FitAddressesToType(DeviceConfig& config, std::string& error) {
     const int span = config.type->addressSpan;
-    const int count = config.lastAddress - config.firstAddress + 1;
-    if (config.firstAddress % span != 0 || count % span != 0) {
+    if (span == 1) return true;
+    // One address names the chip by its first; a range must hold whole chips.
+    const bool single = config.firstAddress == config.lastAddress;
+    const int count = single ? span : config.lastAddress - config.firstAddress + 1;
+    if (config.firstAddress % span != 0 || count % span != 0 ||
+        config.firstAddress + count - 1 > 0x7F) {
         error = "a " + std::string(config.type->name) + " takes " + std::to_string(span) +
-                " addresses from a multiple of " + std::to_string(span) + " (e.g. 0x50-" +
-                Hex2(0x50 + span - 1) + "), not " + Hex2(config.firstAddress) + "-" +
-                Hex2(config.lastAddress);
+                " addresses from a multiple of " + std::to_string(span) + " (e.g. 0x50 for 0x50-" +
+                Hex2(0x50 + span - 1) + "), not " + Hex2(config.firstAddress);
+        if (!single) error += "-" + Hex2(config.lastAddress);
         return false;
     }
+    config.lastAddress = static_cast<std::uint8_t>(config.firstAddress + count - 1);
     return true;
 }
 
@@ -371,7 +376,7 @@ std::optional<DeviceConfig> ParseDeviceEntry(std::string_view entry, std::string
     std::string_view rest = entry.substr(equals + 1);
     const std::size_t comma = rest.find(',');
     if (!ParseAddressRange(entry.substr(0, equals), config, error) ||
-        !SetType(rest.substr(0, comma), config, error) || !CheckAddressesFitType(config, error)) {
+        !SetType(rest.substr(0, comma), config, error) || !FitAddressesToType(config, error)) {
         error.insert(0, prefix);
         return std::nullopt;
     }

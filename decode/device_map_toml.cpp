@@ -115,7 +115,7 @@ class MapReader {
         if (typeName == nullptr) return false;
         if (!SetType(*typeName, config, reason)) return FailAt(*type, reason);
         if (!ReadAddress(*address, config)) return false;
-        if (!CheckAddressesFitType(config, reason)) return FailAt(*address, reason);
+        if (!FitAddressesToType(config, reason)) return FailAt(*address, reason);
 
         for (const auto& [key, node] : table) {
             const std::string_view name = key.str();

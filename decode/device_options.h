@@ -17,9 +17,10 @@ bool ParseAddressRange(std::string_view text, DeviceConfig& config, std::string&
 bool SetAddressRange(std::int64_t first, std::int64_t last, DeviceConfig& config,
                      std::string& error);
 bool SetType(std::string_view name, DeviceConfig& config, std::string& error);
-// After the type and addresses: memories that take several addresses start at a multiple of
-// their span and fill it.
-bool CheckAddressesFitType(const DeviceConfig& config, std::string& error);
+// After the type and addresses: a memory that takes several addresses (a 24C16 takes eight)
+// starts at a multiple of its span; one address stands for the whole span, a range must hold
+// whole chips.
+bool FitAddressesToType(DeviceConfig& config, std::string& error);
 
 // Options by name: whether the type takes it (Registers and Direct are the map's own tables).
 std::optional<DeviceOption> OptionNamed(std::string_view key, const DeviceConfig& config,

@@ -399,8 +399,11 @@ class PmbusDevice : public SmbusDevice {
         return nullptr;
     }
 
+    const char* CommandName(std::uint8_t code, const SmbusCommand& command) const override {
+        return &command == &kMfrSpecific ? kCommands.mfrNames[code].data() : command.name;
+    }
+
     void AppendValue(const SmbusValue& value, DecodedFrame& out) override {
-        if (value.command == &kMfrSpecific) out.name = kCommands.mfrNames[value.code].data();
         if (value.command == nullptr || value.command == &kMfrSpecific || value.bytes.empty() ||
             !value.sent.empty()) {
             SmbusDevice::AppendValue(value, out);
@@ -472,7 +475,7 @@ class PmbusDevice : public SmbusDevice {
                 }
                 break;
         }
-        AppendPlainValue(value.bytes, out);
+        AppendPlainValue(value.bytes, value.isBlock, out);
     }
 
   private:
@@ -500,7 +503,9 @@ class PmbusDevice : public SmbusDevice {
 
     void AppendVout(const SmbusValue& value, std::uint16_t word, bool isSigned, DecodedFrame& out) {
         const std::int16_t seen = voutModes_[page_];
-        const int mode = seen != kUnknownMode ? seen : config_.voutMode.value_or(kUnknownMode);
+        const int mode = seen != kUnknownMode ? seen
+                         : config_.voutMode   ? int{*config_.voutMode}
+                                              : kUnknownMode;
         const auto& direct = DirectFor(value);
         if (mode == kUnknownMode && direct) {
             AppendConverted(Direct(static_cast<std::int16_t>(word), *direct), "V", out);

@@ -168,12 +168,18 @@ class Rtc : public PointerDevice {
             value += ":";
             AppendTwoDigits(value, seconds);
         }
-        out.text += value;
-        if (!valid) {
-            out.error = "not a valid date or time: a field is not BCD or out of range";
-            value.clear();
-        } else {
+        if (valid) {
+            out.text += value;
             out.valueKind = ValueKind::Text;
+        } else {
+            // The registers as they are: their digits would mislead.
+            value.clear();
+            const std::uint32_t first = hasTime ? kSeconds : kDate;
+            const std::uint32_t last = hasDate ? kYear : kHours;
+            out.text += "time registers ";
+            AppendBytesText(out.text,
+                            std::span<const std::uint8_t>(b).subspan(first, last - first + 1));
+            out.error = "not a valid date or time: a field is not BCD or out of range";
         }
         if (hasTime && twelveHour) out.text += pm ? " (12-hour mode, PM)" : " (12-hour mode, AM)";
         if (hasTime && !isDs3231_ && (b[kSeconds] & 0x80)) {

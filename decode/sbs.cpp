@@ -298,7 +298,7 @@ class SbsDevice : public SmbusDevice {
                 AppendWordFlags(word, kChargerStatusBits, out);
                 break;
             default:
-                AppendPlainValue(value.bytes, out);
+                AppendPlainValue(value.bytes, value.isBlock, out);
                 break;
         }
     }

@@ -26,7 +26,7 @@ void CheckPec(std::uint8_t expected, std::uint8_t got, DecodedFrame& out) {
 // with the reason in out.error, when the bytes fit neither; `value` then holds what there is.
 bool SplitKnown(PecMode mode, std::span<const std::uint8_t> bytes, std::size_t length,
                 std::uint8_t crc, Op op, DecodedFrame& out, std::span<const std::uint8_t>& value) {
-    value = bytes.first(std::min(bytes.size(), length));
+    value = bytes;
     const bool withPec = bytes.size() == length + 1 && mode != PecMode::Off;
     if (!withPec && (bytes.size() != length || mode == PecMode::On)) {
         if (bytes.size() == length) {
@@ -43,6 +43,7 @@ bool SplitKnown(PecMode mode, std::span<const std::uint8_t> bytes, std::size_t l
         }
         return false;
     }
+    value = bytes.first(length);
     if (withPec) CheckPec(Crc8(crc, value), bytes[length], out);
     return true;
 }
@@ -173,8 +174,8 @@ std::uint16_t WordOf(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-void AppendPlainValue(std::span<const std::uint8_t> bytes, DecodedFrame& out) {
-    if (bytes.size() == 1 || bytes.size() == 2) {
+void AppendPlainValue(std::span<const std::uint8_t> bytes, bool isBlock, DecodedFrame& out) {
+    if (!isBlock && (bytes.size() == 1 || bytes.size() == 2)) {
         const std::uint16_t number = bytes.size() == 1 ? bytes[0] : WordOf(bytes);
         AppendHexNumber(out.text, number, static_cast<int>(bytes.size() * 2));
         SetNumber(out, number, {});
@@ -192,34 +193,34 @@ const SmbusCommand* SmbusDevice::CommandFor(std::uint8_t) const {
     return nullptr;
 }
 
-void SmbusDevice::AppendUnknownName(std::uint8_t code, DecodedFrame& out) {
-    out.text += "command ";
-    AppendHexNumber(out.text, code, 2);
+const char* SmbusDevice::CommandName(std::uint8_t, const SmbusCommand& command) const {
+    return command.name;
 }
 
 void SmbusDevice::AppendName(std::uint8_t code, const SmbusCommand* command, DecodedFrame& out) {
     out.command = code;
     if (command == nullptr) {
-        AppendUnknownName(code, out);
+        out.text += "command ";
+        AppendHexNumber(out.text, code, 2);
         return;
     }
-    out.name = command->name;
-    out.text += command->name;
+    out.name = CommandName(code, *command);
+    out.text += out.name;
 }
 
 void SmbusDevice::AppendValue(const SmbusValue& value, DecodedFrame& out) {
     if (!value.sent.empty()) {
         out.text += "(";
-        const std::size_t textStart = out.text.size();
-        AppendPlainValue(value.sent, out);
-        if (value.sent.size() > 2) out.text.erase(textStart);  // a block: its bytes are in Data
+        if (value.sentIsBlock) {
+            AppendBytesText(out.text, value.sent);
+        } else {
+            AppendHexNumber(out.text, WordOf(value.sent), 4);
+        }
         out.text += ")";
-        out.valueKind = ValueKind::None;
-        out.value.clear();
     }
     if (value.bytes.empty()) return;
     out.text += " = ";
-    AppendPlainValue(value.bytes, out);
+    AppendPlainValue(value.bytes, value.isBlock, out);
 }
 
 void SmbusDevice::DecodeWrite(const FrameView& frame, DecodedFrame& out) {
@@ -240,8 +241,10 @@ void SmbusDevice::DecodeWrite(const FrameView& frame, DecodedFrame& out) {
         if (IsProcessCallOpening(after, command->data)) {
             // The write half of a process call: no PEC until the read's end.
             out.op = Op::None;
-            value.sent = command->data == SmbusData::ProcessCall ? after : after.subspan(1);
+            value.sentIsBlock = command->data == SmbusData::BlockProcessCall;
+            value.sent = value.sentIsBlock ? after.subspan(1) : after;
         } else if (IsBlock(command->data)) {
+            value.isBlock = true;
             shaped = SplitBlock(mode, after, crc, out.op, out, value.bytes);
         } else {
             shaped = SplitKnown(mode, after, FixedLengthOf(command->data), crc, out.op, out,
@@ -250,6 +253,7 @@ void SmbusDevice::DecodeWrite(const FrameView& frame, DecodedFrame& out) {
     } else {
         value.bytes = GuessPec(mode, after, crc, out);
         out.op = ShapeOf(value.bytes, true);
+        value.isBlock = out.op == Op::BlockWrite;
         if (out.op == Op::None) {
             shaped = false;
             AppendInteger(out.error, static_cast<std::int64_t>(value.bytes.size()));
@@ -300,11 +304,15 @@ bool SmbusDevice::DecodePairedRead(const FrameView& frame, const FrameView& open
         Crc8(Crc8(Crc8(0, opening.addressByte), opening.data), frame.addressByte);
     SmbusValue value{code, command, {}, {}, false};
     if (data == SmbusData::ProcessCall) value.sent = sent;
-    if (data == SmbusData::BlockProcessCall) value.sent = sent.subspan(1);
+    if (data == SmbusData::BlockProcessCall) {
+        value.sent = sent.subspan(1);
+        value.sentIsBlock = true;
+    }
     bool shaped = true;
     if (data == SmbusData::None) {
         value.bytes = GuessPec(config_.pec, frame.data, crc, out);
         out.op = ShapeOf(value.bytes, false);
+        value.isBlock = out.op == Op::BlockRead;
         if (out.op == Op::None) {
             shaped = false;
             AppendInteger(out.error, static_cast<std::int64_t>(value.bytes.size()));
@@ -312,6 +320,7 @@ bool SmbusDevice::DecodePairedRead(const FrameView& frame, const FrameView& open
         }
     } else {
         out.op = ReadOpOf(data);
+        value.isBlock = IsBlock(data);
         shaped = IsBlock(data) ? SplitBlock(config_.pec, frame.data, crc, out.op, out, value.bytes)
                                : SplitKnown(config_.pec, frame.data, FixedLengthOf(data), crc,
                                             out.op, out, value.bytes);
@@ -345,8 +354,9 @@ void SmbusDevice::DecodeLoneRead(const FrameView& frame, DecodedFrame& out) {
     out.op = Op::ReceiveByte;
     std::span<const std::uint8_t> value;
     SplitKnown(config_.pec, data, 1, crc, out.op, out, value);
+    value = value.first(1);
     out.text += "receive byte = ";
-    AppendPlainValue(value, out);
+    AppendPlainValue(value, false, out);
     SetRaw(out, value);
     AppendPecText(out);
 }

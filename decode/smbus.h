@@ -43,6 +43,8 @@ struct SmbusValue {
     std::span<const std::uint8_t> bytes;  // without count byte or PEC
     std::span<const std::uint8_t> sent;   // process calls: the value written before the read
     bool isWrite = false;
+    bool sentIsBlock = false;  // a block process call's bytes, not a word
+    bool isBlock = false;      // `bytes` came in a block
 };
 
 // An SMBus device: the transaction types decided from the frames' shapes and the command table,
@@ -60,8 +62,8 @@ class SmbusDevice : public DeviceDecoder {
     // Appends " = value" (or what the command does) to out.text and sets the value fields.
     // The default shows bytes, words and blocks in hex.
     virtual void AppendValue(const SmbusValue& value, DecodedFrame& out);
-    // The command's name for the text when the table has none ("command 0xD0").
-    virtual void AppendUnknownName(std::uint8_t code, DecodedFrame& out);
+    // The name of a command of the table (its entry's, unless the family forms it).
+    virtual const char* CommandName(std::uint8_t code, const SmbusCommand& command) const;
 
   private:
     bool DecodePairedRead(const FrameView& frame, const FrameView& opening, DecodedFrame& out);
@@ -69,9 +71,9 @@ class SmbusDevice : public DeviceDecoder {
     void AppendName(std::uint8_t code, const SmbusCommand* command, DecodedFrame& out);
 };
 
-// A value as the SMBus layer shows it when nothing more is known: "0x12", "0x1234",
-// "12 34 56 (3 bytes)".
-void AppendPlainValue(std::span<const std::uint8_t> bytes, DecodedFrame& out);
+// A value as the SMBus layer shows it when nothing more is known: "0x12", "0x1234" (a byte
+// and a word are numbers too), "12 34 56 (3 bytes)" (blocks and longer values).
+void AppendPlainValue(std::span<const std::uint8_t> bytes, bool isBlock, DecodedFrame& out);
 std::uint16_t WordOf(std::span<const std::uint8_t> bytes);  // low byte first
 
 }  // namespace veskar::decode
