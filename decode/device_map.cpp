@@ -77,18 +77,19 @@ bool ApplyTextOption(DeviceOption option, std::string_view value, DeviceConfig& 
             break;
         case DeviceOption::VoutMode:
             if (const auto mode = ParseHex(value)) return SetVoutMode(*mode, config, error);
-            error = "vout_mode takes a byte in hex (e.g. 14), not " + Quoted(value);
+            error = Joined({"vout_mode takes a byte in hex (e.g. 14), not ", Quoted(value)});
             return false;
         case DeviceOption::Shunt:
             if (const auto ohms = ParseDecimal(value)) return SetShunt(*ohms, config, error);
-            error = "shunt takes ohms as a decimal number (e.g. 0.1), not " + Quoted(value);
+            error =
+                Joined({"shunt takes ohms as a decimal number (e.g. 0.1), not ", Quoted(value)});
             return false;
         case DeviceOption::Direct:
         case DeviceOption::Registers:
-            error = std::string(NameOf(option)) + " is given in a device map file (--devices)";
+            error = Joined({NameOf(option), " is given in a device map file (--devices)"});
             return false;
     }
-    error = "pointer takes 0, 1 or 2 (bytes), not " + Quoted(value);
+    error = Joined({"pointer takes 0, 1 or 2 (bytes), not ", Quoted(value)});
     return false;
 }
 
@@ -102,12 +103,12 @@ bool SetAddressRange(std::int64_t first, std::int64_t last, DeviceConfig& config
                      std::string& error) {
     for (const std::int64_t address : {first, last}) {
         if (address < 0 || address > 0x7F) {
-            error = "address " + Hex2(address) + " is not a 7-bit address (0x00-0x7F)";
+            error = Joined({"address ", Hex2(address), " is not a 7-bit address (0x00-0x7F)"});
             return false;
         }
     }
     if (last < first) {
-        error = "the address range " + Hex2(first) + "-" + Hex2(last) + " runs backwards";
+        error = Joined({"the address range ", Hex2(first), "-", Hex2(last), " runs backwards"});
         return false;
     }
     config.firstAddress = static_cast<std::uint8_t>(first);
@@ -120,7 +121,8 @@ bool ParseAddressRange(std::string_view text, DeviceConfig& config, std::string&
     const auto first = ParseHex(text.substr(0, dash));
     const auto last = dash == std::string_view::npos ? first : ParseHex(text.substr(dash + 1));
     if (!first || !last) {
-        error = Quoted(text) + " is not an address in hex (e.g. 50) or a range (e.g. 50-57)";
+        error =
+            Joined({Quoted(text), " is not an address in hex (e.g. 50) or a range (e.g. 50-57)"});
         return false;
     }
     return SetAddressRange(*first, *last, config, error);
@@ -129,7 +131,8 @@ bool ParseAddressRange(std::string_view text, DeviceConfig& config, std::string&
 bool SetType(std::string_view name, DeviceConfig& config, std::string& error) {
     config.type = FindDeviceType(name);
     if (config.type == nullptr) {
-        error = "there is no device type " + Quoted(name) + " (veskar-cli devices lists them)";
+        error =
+            Joined({"there is no device type ", Quoted(name), " (veskar-cli devices lists them)"});
         return false;
     }
     return true;
@@ -143,10 +146,11 @@ bool FitAddressesToType(DeviceConfig& config, std::string& error) {
     const int count = single ? span : config.lastAddress - config.firstAddress + 1;
     if (config.firstAddress % span != 0 || count % span != 0 ||
         config.firstAddress + count - 1 > 0x7F) {
-        error = "a " + std::string(config.type->name) + " takes " + std::to_string(span) +
-                " addresses from a multiple of " + std::to_string(span) + " (e.g. 0x50 for 0x50-" +
-                Hex2(0x50 + span - 1) + "), not " + Hex2(config.firstAddress);
-        if (!single) error += "-" + Hex2(config.lastAddress);
+        const std::string count = std::to_string(span);
+        error = Joined({"a ", config.type->name, " takes ", count, " addresses from a multiple of ",
+                        count, " (e.g. 0x50 for 0x50-", Hex2(0x50 + span - 1), "), not ",
+                        Hex2(config.firstAddress)});
+        if (!single) error.append("-").append(Hex2(config.lastAddress));
         return false;
     }
     config.lastAddress = static_cast<std::uint8_t>(config.firstAddress + count - 1);
@@ -159,7 +163,7 @@ std::optional<DeviceOption> OptionNamed(std::string_view key, const DeviceConfig
         const auto option = static_cast<DeviceOption>(i);
         if (NameOf(option) == key && config.type->Takes(option)) return option;
     }
-    error = std::string(config.type->name) + " has no option " + Quoted(key) + " (its options:";
+    error = Joined({config.type->name, " has no option ", Quoted(key), " (its options:"});
     const char* separator = " ";
     for (std::uint8_t i = 0; i <= static_cast<std::uint8_t>(DeviceOption::Registers); ++i) {
         const auto option = static_cast<DeviceOption>(i);
@@ -174,16 +178,16 @@ std::optional<DeviceOption> OptionNamed(std::string_view key, const DeviceConfig
 bool CheckUserText(std::string_view what, std::string_view text, std::size_t maxBytes,
                    std::string& error) {
     if (text.empty() || text.size() > maxBytes) {
-        error = std::string(what) + " must have 1 to " + std::to_string(maxBytes) + " bytes";
+        error = Joined({what, " must have 1 to ", std::to_string(maxBytes), " bytes"});
         return false;
     }
     if (!IsValidUtf8(text)) {
-        error = std::string(what) + " is not valid UTF-8";
+        error = Joined({what, " is not valid UTF-8"});
         return false;
     }
     for (char c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            error = std::string(what) + " holds a control character";
+            error = Joined({what, " holds a control character"});
             return false;
         }
     }
@@ -204,7 +208,7 @@ bool SetPec(std::string_view mode, DeviceConfig& config, std::string& error) {
     } else if (mode == "off") {
         config.pec = PecMode::Off;
     } else {
-        error = "pec takes on, off or auto, not " + Quoted(mode);
+        error = Joined({"pec takes on, off or auto, not ", Quoted(mode)});
         return false;
     }
     return true;
@@ -212,7 +216,7 @@ bool SetPec(std::string_view mode, DeviceConfig& config, std::string& error) {
 
 bool SetPointerBytes(std::int64_t bytes, DeviceConfig& config, std::string& error) {
     if (bytes < 0 || bytes > 2) {
-        error = "pointer takes 0, 1 or 2 (bytes), not " + std::to_string(bytes);
+        error = Joined({"pointer takes 0, 1 or 2 (bytes), not ", std::to_string(bytes)});
         return false;
     }
     config.pointerBytes = static_cast<std::uint8_t>(bytes);
@@ -221,7 +225,7 @@ bool SetPointerBytes(std::int64_t bytes, DeviceConfig& config, std::string& erro
 
 bool SetVoutMode(std::int64_t mode, DeviceConfig& config, std::string& error) {
     if (mode < 0 || mode > 0xFF) {
-        error = "vout_mode takes one byte (00-FF), not " + std::to_string(mode);
+        error = Joined({"vout_mode takes one byte (00-FF), not ", std::to_string(mode)});
         return false;
     }
     config.voutMode = static_cast<std::uint8_t>(mode);
@@ -239,7 +243,7 @@ bool SetShunt(double ohms, DeviceConfig& config, std::string& error) {
 
 bool SetByteOrder(std::string_view order, DeviceConfig& config, std::string& error) {
     if (order != "big" && order != "little") {
-        error = "byte_order takes big or little, not " + Quoted(order);
+        error = Joined({"byte_order takes big or little, not ", Quoted(order)});
         return false;
     }
     config.bigEndian = order == "big";
@@ -250,7 +254,7 @@ std::optional<DirectClass> DirectClassNamed(std::string_view name, std::string& 
     for (std::size_t i = 0; i < kDirectClassCount; ++i) {
         if (kDirectClassNames[i] == name) return static_cast<DirectClass>(i);
     }
-    error = "direct has no class " + Quoted(name) + " (its classes:";
+    error = Joined({"direct has no class ", Quoted(name), " (its classes:"});
     const char* separator = " ";
     for (const std::string_view known : kDirectClassNames) {
         error.append(separator).append(known);
@@ -267,9 +271,9 @@ bool SetDirect(std::string_view className, std::int64_t m, std::int64_t b, std::
     // The coefficients are 16-bit and R 8-bit in the COEFFICIENTS command; R beyond +-15 makes
     // no sensor value.
     if (m == 0 || m < -32768 || m > 32767 || b < -32768 || b > 32767 || R < -15 || R > 15) {
-        error = "direct " + std::string(className) +
-                " needs m from -32768 to 32767 and not 0, b from -32768 to 32767 and R from -15 "
-                "to 15";
+        error = Joined({"direct ", className,
+                        " needs m from -32768 to 32767 and not 0, b from -32768 to 32767 and R "
+                        "from -15 to 15"});
         return false;
     }
     config.direct[static_cast<std::size_t>(*directClass)] = DirectCoefficients{
@@ -279,7 +283,8 @@ bool SetDirect(std::string_view className, std::int64_t m, std::int64_t b, std::
 
 bool SetRegisterWidth(std::int64_t bits, RegisterSpec& spec, std::string& error) {
     if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-        error = "width takes 8, 16, 24 or 32 (bits) or \"block\", not " + std::to_string(bits);
+        error =
+            Joined({"width takes 8, 16, 24 or 32 (bits) or \"block\", not ", std::to_string(bits)});
         return false;
     }
     spec.widthBits = static_cast<std::uint8_t>(bits);
@@ -298,7 +303,7 @@ bool SetRegisterFormat(std::string_view name, RegisterSpec& spec, std::string& e
             return true;
         }
     }
-    error = "format takes number, linear11, bcd, text or hex, not " + Quoted(name);
+    error = Joined({"format takes number, linear11, bcd, text or hex, not ", Quoted(name)});
     return false;
 }
 
@@ -335,9 +340,9 @@ bool ParseFieldBits(std::string_view bits, const RegisterSpec& spec, RegisterFie
     const int width = spec.widthBits == 0 ? 32 : spec.widthBits;
     if (!parsed || low < 0 || high < low || high >= width) {
         error =
-            "bits takes a bit (e.g. \"3\") or a range, most significant first (e.g. \"7:4\"), "
-            "within the register's " +
-            std::to_string(width) + " bits, not " + Quoted(bits);
+            Joined({"bits takes a bit (e.g. \"3\") or a range, most significant first (e.g. "
+                    "\"7:4\"), within the register's ",
+                    std::to_string(width), " bits, not ", Quoted(bits)});
         return false;
     }
     field.lsb = static_cast<std::uint8_t>(low);
@@ -349,9 +354,8 @@ bool CheckRegisterFitsDevice(const RegisterSpec& spec, const DeviceConfig& confi
                              std::string& error) {
     const std::uint32_t pointerLimit = config.pointerBytes == 2 ? 0xFFFF : 0xFF;
     if (config.pointerBytes > 0 && spec.pointer > pointerLimit) {
-        error = "pointer " + std::to_string(spec.pointer) + " does not fit in " +
-                std::to_string(config.pointerBytes) + " byte" +
-                (config.pointerBytes == 1 ? "" : "s");
+        error = Joined({"pointer ", std::to_string(spec.pointer), " does not fit in ",
+                        config.pointerBytes == 1 ? "1 byte" : "2 bytes"});
         return false;
     }
     if (spec.widthBits == 0 && !spec.fields.empty()) {
@@ -366,7 +370,7 @@ bool CheckRegisterFitsDevice(const RegisterSpec& spec, const DeviceConfig& confi
 }
 
 std::optional<DeviceConfig> ParseDeviceEntry(std::string_view entry, std::string& error) {
-    const std::string prefix = "--device " + std::string(entry) + ": ";
+    const std::string prefix = Joined({"--device ", entry, ": "});
     DeviceConfig config;
     const std::size_t equals = entry.find('=');
     if (equals == std::string_view::npos) {

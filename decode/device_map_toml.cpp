@@ -40,8 +40,8 @@ class MapReader {
         const toml::table& root = parsed.table();
         for (const auto& [key, node] : root) {
             if (key.str() != "device") {
-                Fail(key.source(), "unknown key \"" + std::string(key.str()) +
-                                       "\"; a map holds [[device]] entries");
+                Fail(key.source(),
+                     Joined({"unknown key \"", key.str(), "\"; a map holds [[device]] entries"}));
                 return std::nullopt;
             }
         }
@@ -77,8 +77,8 @@ class MapReader {
     }
 
     bool Fail(const toml::source_region& where, std::string_view what) {
-        error = fileName_ + " line " + std::to_string(where.begin.line) + ", column " +
-                std::to_string(where.begin.column) + ": " + std::string(what);
+        error = Joined({fileName_, " line ", std::to_string(where.begin.line), ", column ",
+                        std::to_string(where.begin.column), ": ", what});
         return false;
     }
 
@@ -87,20 +87,20 @@ class MapReader {
     // A string value, or a fault naming the key.
     const std::string* StringOf(const toml::node& node, std::string_view key) {
         if (const auto* text = node.as_string()) return &text->get();
-        FailAt(node, std::string(key) + " takes a string in quotes");
+        FailAt(node, Joined({key, " takes a string in quotes"}));
         return nullptr;
     }
 
     std::optional<std::int64_t> IntegerOf(const toml::node& node, std::string_view key) {
         if (const auto* integer = node.as_integer()) return integer->get();
-        FailAt(node, std::string(key) + " takes a whole number");
+        FailAt(node, Joined({key, " takes a whole number"}));
         return std::nullopt;
     }
 
     std::optional<double> NumberOf(const toml::node& node, std::string_view key) {
         if (const auto* integer = node.as_integer()) return static_cast<double>(integer->get());
         if (const auto* number = node.as_floating_point()) return number->get();
-        FailAt(node, std::string(key) + " takes a number");
+        FailAt(node, Joined({key, " takes a number"}));
         return std::nullopt;
     }
 
@@ -249,8 +249,8 @@ class MapReader {
             if (!ReadRegister(*entry.as_table(), config, spec)) return false;
             for (const RegisterSpec& earlier : config.registers) {
                 if (earlier.pointer == spec.pointer) {
-                    return FailAt(entry,
-                                  "two registers at pointer " + std::to_string(spec.pointer));
+                    return FailAt(
+                        entry, Joined({"two registers at pointer ", std::to_string(spec.pointer)}));
                 }
             }
             config.registers.push_back(std::move(spec));
@@ -319,9 +319,9 @@ class MapReader {
                 fields = &node;
             } else {
                 return Fail(key.source(),
-                            "a register has no key \"" + std::string(field) +
-                                "\" (its keys: pointer, name, width, signed, shift, scale, "
-                                "offset, unit, format, fields)");
+                            Joined({"a register has no key \"", field,
+                                    "\" (its keys: pointer, name, width, signed, shift, scale, "
+                                    "offset, unit, format, fields)"}));
             }
         }
         if (!SetRegisterScaling(scale, offset, spec, reason)) return Fail(table.source(), reason);
@@ -394,8 +394,8 @@ class MapReader {
                 std::from_chars(digits.data(), digits.data() + digits.size(), number, base);
             if (digits.empty() || status != std::errc() || end != digits.data() + digits.size() ||
                 (field.width < 32 && number >> field.width != 0)) {
-                return Fail(key.source(), "\"" + std::string(key.str()) +
-                                              "\" is not a value of the field's bits");
+                return Fail(key.source(),
+                            Joined({"\"", key.str(), "\" is not a value of the field's bits"}));
             }
             const std::string* text = StringOf(value, "a value's name");
             if (text == nullptr) return false;
@@ -415,8 +415,8 @@ class MapReader {
                 earlier.firstAddress <= config.lastAddress) {
                 std::string what = "address ";
                 AppendHexNumber(what, std::max(config.firstAddress, earlier.firstAddress), 2);
-                what +=
-                    " is already taken by the device at line " + std::to_string(positions_[i].line);
+                what.append(" is already taken by the device at line ")
+                    .append(std::to_string(positions_[i].line));
                 const toml::node* address = entry.as_table()->get("address");
                 return FailAt(address != nullptr ? *address : entry, what);
             }

@@ -1,5 +1,6 @@
 #include "decode/text_format.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -11,14 +12,22 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
 constexpr double kPlainLimit = 1e12;  // scaled by 1e6, still exact in a uint64
 
-void AppendUnsigned(std::string& out, std::uint64_t value) {
-    std::array<char, 20> digits;
-    std::size_t count = 0;
+// The decimal digits of `value`, written backwards from `end`; returns where they start.
+// With `point` > 0, a '.' goes before the last `point` digits (and a 0 before it if need be).
+char* DigitsBefore(char* end, std::uint64_t value, int point = 0) {
+    char* at = end;
     do {
-        digits[count++] = static_cast<char>('0' + value % 10);
+        if (point > 0 && at == end - point) *--at = '.';
+        *--at = static_cast<char>('0' + value % 10);
         value /= 10;
-    } while (value != 0);
-    while (count > 0) out.push_back(digits[--count]);
+    } while (value != 0 || (point > 0 && at > end - point - 1));
+    return at;
+}
+
+void AppendUnsigned(std::string& out, std::uint64_t value) {
+    std::array<char, 24> digits;
+    char* end = digits.data() + digits.size();
+    out.append(DigitsBefore(end, value), end);
 }
 
 void AppendShortest(std::string& out, double value) {
@@ -45,29 +54,26 @@ void AppendDecimal(std::string& out, double value, int minDecimals, int maxDecim
         AppendShortest(out, value);
         return;
     }
-    const double scaled = std::round(std::fabs(value) * kPowersOfTen[maxDecimals]);
-    auto units = static_cast<std::uint64_t>(scaled);
+    // Below 2^52 adding a half is exact, so the truncation rounds half away from zero.
+    const double scaled = std::fabs(value) * kPowersOfTen[maxDecimals];
+    auto units = static_cast<std::uint64_t>(scaled < 0x1p52 ? scaled + 0.5 : std::round(scaled));
     int decimals = maxDecimals;
     while (decimals > minDecimals && units % 10 == 0) {
         units /= 10;
         --decimals;
     }
-    if (value < 0 && units != 0) out.push_back('-');
-    const auto divisor = static_cast<std::uint64_t>(kPowersOfTen[decimals]);
-    AppendUnsigned(out, units / divisor);
-    if (decimals == 0) return;
-    out.push_back('.');
-    std::uint64_t fraction = units % divisor;
-    for (auto digit = divisor / 10; digit > 0; digit /= 10) {
-        out.push_back(static_cast<char>('0' + fraction / digit));
-        fraction %= digit;
-    }
+    std::array<char, 32> digits;
+    char* end = digits.data() + digits.size();
+    char* start = DigitsBefore(end, units, decimals);
+    if (value < 0 && units != 0) *--start = '-';
+    out.append(start, end);
 }
 
 void AppendHex(std::string& out, std::uint32_t value, int digits) {
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
-        out.push_back(kHexDigits[(value >> shift) & 0xF]);
-    }
+    std::array<char, 8> text;
+    const auto count = static_cast<std::size_t>(std::clamp(digits, 0, 8));
+    for (std::size_t i = count; i-- > 0; value >>= 4) text[i] = kHexDigits[value & 0xF];
+    out.append(text.data(), count);
 }
 
 void AppendHexNumber(std::string& out, std::uint32_t value, int digits) {
@@ -76,12 +82,15 @@ void AppendHexNumber(std::string& out, std::uint32_t value, int digits) {
 }
 
 void AppendHexBytes(std::string& out, std::span<const std::uint8_t> bytes, bool spaced) {
-    bool first = true;
+    if (bytes.empty()) return;
+    const std::size_t step = spaced ? 3 : 2;
+    const std::size_t start = out.size();
+    out.resize(start + bytes.size() * step - (spaced ? 1 : 0), ' ');
+    char* at = out.data() + start;
     for (std::uint8_t byte : bytes) {
-        if (spaced && !first) out.push_back(' ');
-        out.push_back(kHexDigits[byte >> 4]);
-        out.push_back(kHexDigits[byte & 0xF]);
-        first = false;
+        at[0] = kHexDigits[byte >> 4];
+        at[1] = kHexDigits[byte & 0xF];
+        at += step;
     }
 }
 
@@ -100,6 +109,15 @@ void AppendDeviceText(std::string& out, std::span<const std::uint8_t> bytes) {
             AppendHex(out, byte, 2);
         }
     }
+}
+
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    std::string joined;
+    joined.reserve(size);
+    for (const std::string_view part : parts) joined += part;
+    return joined;
 }
 
 bool IsValidUtf8(std::string_view text) {

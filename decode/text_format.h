@@ -6,6 +6,7 @@
 // from the value scaled to the decimals shown.
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ void AppendHexBytes(std::string& out, std::span<const std::uint8_t> bytes, bool 
 // Bytes from a device shown as text: printable ASCII as it is, any other byte as \xNN, a
 // backslash as \\. Trailing NUL, 0xFF and spaces (padding) are left out.
 void AppendDeviceText(std::string& out, std::span<const std::uint8_t> bytes);
+
+// The parts one after the other. (Messages are joined this way rather than with a literal
+// before a std::string, where GCC 12 at -O3 warns of overlapping copies that are not there:
+// GCC bug 105651.)
+std::string Joined(std::initializer_list<std::string_view> parts);
 
 // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past
 // U+10FFFF).
