@@ -19,10 +19,6 @@ constexpr std::size_t kMaxUnitBytes = 16;
 constexpr double kMaxScale = 1e6;
 constexpr double kMaxOffset = 1e9;
 
-std::string Quoted(std::string_view text) {
-    return std::string(1, '"').append(text).append(1, '"');
-}
-
 std::string Hex2(std::int64_t value) {
     std::string text = "0x";
     AppendHex(text, static_cast<std::uint32_t>(value), 2);
@@ -370,7 +366,7 @@ bool CheckRegisterFitsDevice(const RegisterSpec& spec, const DeviceConfig& confi
 }
 
 std::optional<DeviceConfig> ParseDeviceEntry(std::string_view entry, std::string& error) {
-    const std::string prefix = Joined({"--device ", entry, ": "});
+    const std::string prefix = Joined({"--device ", Escaped(entry), ": "});
     DeviceConfig config;
     const std::size_t equals = entry.find('=');
     if (equals == std::string_view::npos) {

@@ -6,6 +6,11 @@
 #define TOML_EXCEPTIONS 0
 #define TOML_ENABLE_FORMATTERS 0
 #define TOML_ENABLE_WINDOWS_COMPAT 0
+// toml++ 3.3 asserts things of its input that it then handles as errors (a table header such as
+// "[[ }" reaches parse_key's assertion, and its "expected bare key" error after it). Without
+// its assertions such input gets that error. (Where NDEBUG is defined the same assertion is an
+// assumption for the optimiser instead: a no-op with GCC, which builds the program.)
+#define TOML_ASSERT(expr) static_cast<void>(0)
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -25,13 +30,104 @@ constexpr std::size_t kMaxFields = 32;
 constexpr std::size_t kMaxFieldValues = 256;
 constexpr std::size_t kMaxTextBytes = 64;
 
+// toml++ 3.3 reaches __builtin_unreachable() (undefined behaviour) when it asks whether some
+// characters beyond ASCII are whitespace, which it does between tokens, in bare values and
+// after backslashes in strings (marzer/tomlplusplus#190, fixed after 3.3): U+00A1-U+0499 (°, µ,
+// ±, ß, é, Greek, Cyrillic), U+2C5E-U+3057 but U+3000 (CJK punctuation, hiragana) and
+// U+FB26-U+FEFE: the ranges its is_non_ascii_horizontal_whitespace() leaves to a switch
+// without their case. So toml++ never sees them: each is moved one to one into the private use
+// area U+E000-U+EBFF before parsing, where toml++ answers "not whitespace" safely, and moved
+// back in every string read from the result. A map that holds private-use characters itself
+// is refused. Columns stay as they are: one character for one.
+struct ShieldedRange {
+    char32_t first;
+    char32_t last;
+    char32_t shield;
+};
+constexpr ShieldedRange kShieldedRanges[] = {
+    {0x00A1, 0x0499, 0xE000},
+    {0x2C5E, 0x3057, 0xE400},
+    {0xFB26, 0xFEFE, 0xE800},
+};
+constexpr char32_t kPrivateUseFirst = 0xE000;
+constexpr char32_t kPrivateUseLast = 0xF8FF;
+
+// The character of the 2- or 3-byte UTF-8 sequence at `at` (the only lengths shielded), or 0.
+char32_t CharacterAt(std::string_view text, std::size_t at, std::size_t& length) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const std::size_t left = text.size() - at;
+    if (left >= 2 && (byte(0) & 0xE0) == 0xC0 && (byte(1) & 0xC0) == 0x80) {
+        length = 2;
+        return static_cast<char32_t>((byte(0) & 0x1F) << 6 | (byte(1) & 0x3F));
+    }
+    if (left >= 3 && (byte(0) & 0xF0) == 0xE0 && (byte(1) & 0xC0) == 0x80 &&
+        (byte(2) & 0xC0) == 0x80) {
+        length = 3;
+        return static_cast<char32_t>((byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 |
+                                     (byte(2) & 0x3F));
+    }
+    length = 1;
+    return 0;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | c >> 6));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | c >> 12));
+        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    }
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+}
+
+// The text with the shielded characters moved; npos, or where a private-use character is.
+std::size_t Shield(std::string_view text, std::string& shielded) {
+    shielded.reserve(text.size());
+    for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
+        const char32_t c = CharacterAt(text, at, length);
+        if (c >= kPrivateUseFirst && c <= kPrivateUseLast) return at;
+        const auto range =
+            std::find_if(std::begin(kShieldedRanges), std::end(kShieldedRanges),
+                         [c](const ShieldedRange& r) { return c >= r.first && c <= r.last; });
+        if (range != std::end(kShieldedRanges) && c != 0x3000) {
+            AppendUtf8(shielded, range->shield + (c - range->first));
+        } else {
+            shielded.append(text.substr(at, length));
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::string Unshield(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
+        const char32_t c = CharacterAt(text, at, length);
+        const auto range = std::find_if(
+            std::begin(kShieldedRanges), std::end(kShieldedRanges), [c](const ShieldedRange& r) {
+                return c >= r.shield && c <= r.shield + (r.last - r.first);
+            });
+        if (range != std::end(kShieldedRanges)) {
+            AppendUtf8(plain, range->first + (c - range->shield));
+        } else {
+            plain.append(text.substr(at, length));
+        }
+    }
+    return plain;
+}
+
 // Reads one map, stopping at the first fault with its position.
 class MapReader {
   public:
     explicit MapReader(std::string_view fileName) : fileName_(fileName) {}
 
     std::optional<DeviceMap> Read(std::string_view text) {
-        toml::parse_result parsed = toml::parse(text, fileName_);
+        std::string shielded;
+        if (const std::size_t at = Shield(text, shielded); at != std::string_view::npos) {
+            FailAtOffset(text, at, "a private-use character (U+E000-U+F8FF) has no place in a map");
+            return std::nullopt;
+        }
+        toml::parse_result parsed = toml::parse(shielded, fileName_);
         if (!parsed) {
             const toml::parse_error& failure = parsed.error();
             Fail(failure.source(), Sentence(failure.description()));
@@ -40,8 +136,8 @@ class MapReader {
         const toml::table& root = parsed.table();
         for (const auto& [key, node] : root) {
             if (key.str() != "device") {
-                Fail(key.source(),
-                     Joined({"unknown key \"", key.str(), "\"; a map holds [[device]] entries"}));
+                Fail(key.source(), Joined({"unknown key ", Quoted(KeyOf(key)),
+                                           "; a map holds [[device]] entries"}));
                 return std::nullopt;
             }
         }
@@ -70,8 +166,9 @@ class MapReader {
     std::string error;
 
   private:
+    // toml++'s description, which quotes what it saw as it was.
     static std::string Sentence(std::string_view description) {
-        std::string text(description);
+        std::string text = Printable(Unshield(description));
         if (!text.empty() && text.back() == '.') text.pop_back();
         return text;
     }
@@ -84,12 +181,29 @@ class MapReader {
 
     bool FailAt(const toml::node& node, std::string_view what) { return Fail(node.source(), what); }
 
-    // A string value, or a fault naming the key.
-    const std::string* StringOf(const toml::node& node, std::string_view key) {
-        if (const auto* text = node.as_string()) return &text->get();
-        FailAt(node, Joined({key, " takes a string in quotes"}));
-        return nullptr;
+    // At a byte of the text: lines counted from 1, columns in characters from 1, as toml++ does.
+    bool FailAtOffset(std::string_view text, std::size_t offset, std::string_view what) {
+        toml::source_region where;
+        where.begin = {1, 1};
+        for (std::size_t at = 0; at < offset; ++at) {
+            if (text[at] == '\n') {
+                ++where.begin.line;
+                where.begin.column = 1;
+            } else if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) {
+                ++where.begin.column;
+            }
+        }
+        return Fail(where, what);
     }
+
+    // A string value, or a fault naming the key.
+    std::optional<std::string> StringOf(const toml::node& node, std::string_view key) {
+        if (const auto* text = node.as_string()) return Unshield(text->get());
+        FailAt(node, Joined({key, " takes a string in quotes"}));
+        return std::nullopt;
+    }
+
+    static std::string KeyOf(const toml::key& key) { return Unshield(key.str()); }
 
     std::optional<std::int64_t> IntegerOf(const toml::node& node, std::string_view key) {
         if (const auto* integer = node.as_integer()) return integer->get();
@@ -111,14 +225,14 @@ class MapReader {
             return Fail(table.source(), "a [[device]] needs an address and a type");
         }
         std::string reason;
-        const std::string* typeName = StringOf(*type, "type");
-        if (typeName == nullptr) return false;
+        const auto typeName = StringOf(*type, "type");
+        if (!typeName) return false;
         if (!SetType(*typeName, config, reason)) return FailAt(*type, reason);
         if (!ReadAddress(*address, config)) return false;
         if (!FitAddressesToType(config, reason)) return FailAt(*address, reason);
 
         for (const auto& [key, node] : table) {
-            const std::string_view name = key.str();
+            const std::string name = KeyOf(key);
             if (name == "type" || name == "address") continue;
             const auto option = OptionNamed(name, config, reason);
             if (!option) return Fail(key.source(), reason);
@@ -145,7 +259,9 @@ class MapReader {
             return true;
         }
         if (const auto* text = node.as_string()) {
-            if (!ParseAddressRange(text->get(), config, reason)) return FailAt(node, reason);
+            if (!ParseAddressRange(Unshield(text->get()), config, reason)) {
+                return FailAt(node, reason);
+            }
             return true;
         }
         return FailAt(node, "address takes a number (0x50) or a range in quotes (\"50-57\")");
@@ -158,8 +274,8 @@ class MapReader {
             case DeviceOption::Name:
             case DeviceOption::Pec:
             case DeviceOption::ByteOrder: {
-                const std::string* text = StringOf(node, NameOf(option));
-                if (text == nullptr) return false;
+                const auto text = StringOf(node, NameOf(option));
+                if (!text) return false;
                 ok = option == DeviceOption::Name  ? SetName(*text, config, reason)
                      : option == DeviceOption::Pec ? SetPec(*text, config, reason)
                                                    : SetByteOrder(*text, config, reason);
@@ -230,7 +346,7 @@ class MapReader {
                 numbers[at - std::begin(names)] = *integer;
             }
             std::string reason;
-            if (!SetDirect(key.str(), numbers[0], numbers[1], numbers[2], config, reason)) {
+            if (!SetDirect(KeyOf(key), numbers[0], numbers[1], numbers[2], config, reason)) {
                 return Fail(key.source(), reason);
             }
         }
@@ -271,10 +387,10 @@ class MapReader {
         double offset = 0.0;
         const toml::node* fields = nullptr;
         for (const auto& [key, node] : table) {
-            const std::string_view field = key.str();
+            const std::string field = KeyOf(key);
             if (field == "name") {
-                const std::string* text = StringOf(node, "name");
-                if (text == nullptr) return false;
+                const auto text = StringOf(node, "name");
+                if (!text) return false;
                 if (!CheckUserText("a register name", *text, kMaxTextBytes, reason)) {
                     return FailAt(node, reason);
                 }
@@ -308,19 +424,19 @@ class MapReader {
                 if (!number) return false;
                 (field == "scale" ? scale : offset) = *number;
             } else if (field == "unit") {
-                const std::string* text = StringOf(node, "unit");
-                if (text == nullptr) return false;
+                const auto text = StringOf(node, "unit");
+                if (!text) return false;
                 if (!SetRegisterUnit(*text, spec, reason)) return FailAt(node, reason);
             } else if (field == "format") {
-                const std::string* text = StringOf(node, "format");
-                if (text == nullptr) return false;
+                const auto text = StringOf(node, "format");
+                if (!text) return false;
                 if (!SetRegisterFormat(*text, spec, reason)) return FailAt(node, reason);
             } else if (field == "fields") {
                 fields = &node;
             } else {
                 return Fail(key.source(),
-                            Joined({"a register has no key \"", field,
-                                    "\" (its keys: pointer, name, width, signed, shift, scale, "
+                            Joined({"a register has no key ", Quoted(field),
+                                    " (its keys: pointer, name, width, signed, shift, scale, "
                                     "offset, unit, format, fields)"}));
             }
         }
@@ -357,8 +473,8 @@ class MapReader {
                 return Fail(key.source(), "a field has name, bits and values");
             }
         }
-        const std::string* text = StringOf(*name, "name");
-        if (text == nullptr) return false;
+        const auto text = StringOf(*name, "name");
+        if (!text) return false;
         if (!CheckUserText("a field name", *text, kMaxTextBytes, reason)) {
             return FailAt(*name, reason);
         }
@@ -366,7 +482,7 @@ class MapReader {
         std::string bitsText;
         if (const auto* integer = bits->as_integer()) {
             bitsText = std::to_string(integer->get());
-        } else if (const std::string* written = StringOf(*bits, "bits")) {
+        } else if (const auto written = StringOf(*bits, "bits")) {
             bitsText = *written;
         } else {
             return false;
@@ -395,10 +511,10 @@ class MapReader {
             if (digits.empty() || status != std::errc() || end != digits.data() + digits.size() ||
                 (field.width < 32 && number >> field.width != 0)) {
                 return Fail(key.source(),
-                            Joined({"\"", key.str(), "\" is not a value of the field's bits"}));
+                            Joined({Quoted(KeyOf(key)), " is not a value of the field's bits"}));
             }
-            const std::string* text = StringOf(value, "a value's name");
-            if (text == nullptr) return false;
+            const auto text = StringOf(value, "a value's name");
+            if (!text) return false;
             if (!CheckUserText("a value's name", *text, kMaxTextBytes, reason)) {
                 return FailAt(value, reason);
             }

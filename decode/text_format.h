@@ -34,6 +34,15 @@ void AppendDeviceText(std::string& out, std::span<const std::uint8_t> bytes);
 // GCC bug 105651.)
 std::string Joined(std::initializer_list<std::string_view> parts);
 
+// Text from the user in double quotes for a message: well-formed UTF-8 as it is, '"' and '\\'
+// escaped with a backslash, control characters and bytes that are not UTF-8 as \xNN.
+std::string Quoted(std::string_view text);
+// The same without the quotes.
+std::string Escaped(std::string_view text);
+// Text for a one-line message: control characters and bytes that are not UTF-8 as \xNN, and
+// with `escapeQuotes` '"' and '\\' after a backslash.
+std::string Printable(std::string_view text, bool escapeQuotes = false);
+
 // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past
 // U+10FFFF).
 bool IsValidUtf8(std::string_view text);

@@ -9,13 +9,14 @@
 #   scanner_fast   CaptureBuffer and FrameScanner on small inputs, each tick compared with the
 #                  plain reference scanner as it runs (tens of thousands of runs/s)
 #   cli_options    veskar-cli's command line
+#   decoder        the frame decoder: random device maps and random frame sequences
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scanner scanner_fast cli_options)
+[ ${#targets[@]} -gt 0 ] || targets=(scanner scanner_fast cli_options decoder)
 out=build/fuzz
 mkdir -p "$out/artifacts"
 
@@ -34,6 +35,9 @@ sources_of() {
                 cli/output/posix_system_file.cpp cli/output/time_text.cpp cli/read_back/log_clock.cpp \
                 cli/output/stats_report.cpp cli/session/capture_stats.cpp \
                 capture/frame_row.cpp capture/calendar.cpp logs/log_file_format.cpp
+            ;;
+        decoder)
+            echo fuzz/decoder_fuzzer.cpp decode/*.cpp
             ;;
         *)
             echo "fuzz: unknown target $1" >&2
@@ -60,7 +64,7 @@ max_len_of() {
 
 build() {  # target
     local binary="$out/$1_fuzzer" sources
-    local headers=(capture/*.h cli/*.h cli/*/*.h logs/*.h fuzz/*.h tests/native/support/*.h)
+    local headers=(capture/*.h cli/*.h cli/*/*.h logs/*.h decode/*.h fuzz/*.h tests/native/support/*.h)
     read -r -a sources <<<"$(sources_of "$1")"
     if [ ! -x "$binary" ] || [ -n "$(find "${sources[@]}" "${headers[@]}" -newer "$binary")" ]; then
         echo "building $binary"

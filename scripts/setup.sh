@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ clang clang-format clang-tidy cppcheck libclang-rt-14-dev
-    libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev libtomlplusplus-dev
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-x86-64-dev

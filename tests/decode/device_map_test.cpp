@@ -99,6 +99,12 @@ TEST(DeviceMapTest, ABadMapIsOneSentenceWithLineAndColumn) {
         {"[[device]]\naddress = 0x44\ntype = \"registers\"\npointer = 0\n[[device.register]]\n"
          "name = \"A\"\n[[device.register]]\nname = \"B\"\npointer = 1\n",
          "bad.toml line 5, column 1: a device without a pointer (pointer = 0) has one register"},
+        {"[[ }]]\n",
+         "bad.toml line 1, column 4: Error while parsing key: expected bare key starting "
+         "character or string delimiter, saw '}'"},
+        // toml++ quotes what it saw; a line break there is shown as an escape.
+        {"[[device]]\naddress = 0x48\ntype = \"lm75\"\nname = t\n",
+         "bad.toml line 4, column 9: Error while parsing boolean: expected 'true', saw 't\\x0A'"},
         {"devices = 1\n",
          "bad.toml line 1, column 1: unknown key \"devices\"; a map holds [[device]] entries"},
         {"[device]\naddress = 0x50\ntype = \"24c32\"\n",
@@ -114,6 +120,40 @@ TEST(DeviceMapTest, ABadMapIsOneSentenceWithLineAndColumn) {
         std::string error;
         EXPECT_FALSE(ParseDeviceMap(c.toml, "bad.toml", error)) << c.toml;
         EXPECT_EQ(error, c.error) << c.toml;
+    }
+}
+
+// toml++ 3.3 has undefined behaviour where it asks whether some characters beyond ASCII are
+// whitespace; the reader keeps them from it, and gives them back in the strings it reads.
+TEST(DeviceMapTest, CharactersBeyondAscii) {
+    std::string error;
+    const auto map = ParseDeviceMap(
+        "\xEF\xBB\xBF# température\n[[device]]\naddress = \"48\"\ntype = \"registers\"\nname = "
+        "\"Außen °C ±1 µs 日本、あ ⳺ アナログ ﹏\"\n[[device.register]]\npointer = 0\nname = \"Ω\"\nunit = "
+        "\"°C\"\n",
+        "bom.toml", error);
+    ASSERT_TRUE(map) << error;
+    EXPECT_EQ(map->devices[0].name, "Außen °C ±1 µs 日本、あ ⳺ アナログ ﹏");
+    EXPECT_EQ(map->devices[0].registers[0].name, "Ω");
+    EXPECT_EQ(map->devices[0].registers[0].unit, "°C");
+    const std::string_view refused[][2] = {
+        // Where toml++ met the character, its own words, with the character as it was.
+        {"[[device]]\naddress = 0x48\ntype = \"lm75\" °\n",
+         "bad.toml line 3, column 15: Error while parsing key-value pair: expected a comment or "
+         "whitespace, saw '°'"},
+        {"°x = 1\n",
+         "bad.toml line 1, column 1: Error while parsing root table: expected keys, tables, "
+         "whitespace or comments, saw '°'"},
+        {"[[device]]\naddress = 0x48\ntype = \"lm75\"\nname = \"\xEE\x80\x80\"\n",
+         "bad.toml line 4, column 9: a private-use character (U+E000-U+F8FF) has no place in a "
+         "map"},
+        {"[[device]]\naddress = \"4°\"\ntype = \"lm75\"\n",
+         "bad.toml line 2, column 11: \"4°\" is not an address in hex (e.g. 50) or a range (e.g. "
+         "50-57)"},
+    };
+    for (const auto& [toml, expected] : refused) {
+        EXPECT_FALSE(ParseDeviceMap(toml, "bad.toml", error)) << toml;
+        EXPECT_EQ(error, expected);
     }
 }
 
