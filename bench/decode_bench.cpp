@@ -7,6 +7,7 @@
 //
 //     decode_bench [FRAMES] [PASSES]        (default 2000000 frames, 5 passes)
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -170,8 +171,8 @@ void AddCycle(Recording& bus, int cycle) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long frames = argc > 1 ? std::atol(argv[1]) : 2'000'000;
-    const int passes = argc > 2 ? std::atoi(argv[2]) : 5;
+    const long frames = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 2'000'000;
+    const long passes = std::max(1L, argc > 2 ? std::strtol(argv[2], nullptr, 10) : 5);
     Recording recording;
     for (int cycle = 0; static_cast<long>(recording.Frames()) < frames; ++cycle) {
         AddCycle(recording, cycle);
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
     double best = 1e30;
     double bestCpu = 1e30;
     const std::uint64_t allocationsBefore = gAllocations.load();
-    for (int pass = 0; pass < passes; ++pass) {
+    for (long pass = 0; pass < passes; ++pass) {
         const auto start = std::chrono::steady_clock::now();
         const std::clock_t cpuStart = std::clock();
         for (std::size_t i = 0; i < recording.Frames(); ++i) {
@@ -206,14 +207,14 @@ int main(int argc, char** argv) {
     }
     const double allocationsPerFrame =
         static_cast<double>(gAllocations.load() - allocationsBefore) /
-        (static_cast<double>(recording.Frames()) * passes);
+        (static_cast<double>(recording.Frames()) * static_cast<double>(passes));
 
     const double perFrame = best / static_cast<double>(recording.Frames());
     // The line: 230400 baud at 10 bits a byte, each frame behind its 3-byte marker.
     const double wireBytesPerFrame =
         3.0 + static_cast<double>(recording.ByteCount()) / static_cast<double>(recording.Frames());
     const double lineMaximum = 23040.0 / wireBytesPerFrame;
-    std::printf("frames: %zu (%.2f bytes a frame with its marker), best of %d passes\n",
+    std::printf("frames: %zu (%.2f bytes a frame with its marker), best of %ld passes\n",
                 recording.Frames(), wireBytesPerFrame, passes);
     const double cpuPerFrame = bestCpu / static_cast<double>(recording.Frames());
     std::printf("decode: %.1f ns a frame, %.2f M frames/s (processor time: %.1f ns a frame)\n",

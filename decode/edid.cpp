@@ -51,9 +51,9 @@ class Edid : public DeviceDecoder {
             out.text += "segment ";
             AppendInteger(out.text, segment_);
             out.text += " (blocks ";
-            AppendInteger(out.text, segment_ * 2);
+            AppendInteger(out.text, std::int64_t{segment_} * 2);
             out.text += " and ";
-            AppendInteger(out.text, segment_ * 2 + 1);
+            AppendInteger(out.text, std::int64_t{segment_} * 2 + 1);
             out.text += ") for the next read";
             SetRaw(out, frame.data.first(1));
             return;
@@ -144,7 +144,7 @@ class Edid : public DeviceDecoder {
 
     void AppendBlock(std::uint8_t segment, std::size_t half, DecodedFrame& out) const {
         const std::uint8_t* block = bytes_.data() + half * kBlockBytes;
-        const std::size_t number = segment * 2U + half;
+        const std::size_t number = std::size_t{segment} * 2 + half;
         out.text += "; block ";
         AppendInteger(out.text, static_cast<std::int64_t>(number));
         out.text += ": ";

@@ -37,11 +37,11 @@ enum Format : std::uint8_t {
     kStatusFans34,
 };
 
-constexpr std::int8_t kNoClass = -1;
+constexpr std::uint8_t kNoClass = 0xFF;
 
 struct PmbusCommand {
     SmbusCommand smbus;
-    std::int8_t directClass = kNoClass;
+    std::uint8_t directClass = kNoClass;
 };
 
 struct Entry {
@@ -51,7 +51,7 @@ struct Entry {
     SmbusAccess access;
     Format format;
     const char* unit;
-    std::int8_t directClass;
+    std::uint8_t directClass;
 };
 
 constexpr auto R = SmbusAccess::Read;
@@ -62,16 +62,16 @@ constexpr auto kByte = SmbusData::Byte;
 constexpr auto kWord = SmbusData::Word;
 constexpr auto kBlock = SmbusData::Block;
 constexpr auto kBlockCall = SmbusData::BlockProcessCall;
-constexpr auto kVin = static_cast<std::int8_t>(DirectClass::Vin);
-constexpr auto kVoutClass = static_cast<std::int8_t>(DirectClass::Vout);
-constexpr auto kIin = static_cast<std::int8_t>(DirectClass::Iin);
-constexpr auto kIout = static_cast<std::int8_t>(DirectClass::Iout);
-constexpr auto kPin = static_cast<std::int8_t>(DirectClass::Pin);
-constexpr auto kPout = static_cast<std::int8_t>(DirectClass::Pout);
-constexpr auto kTemp = static_cast<std::int8_t>(DirectClass::Temperature);
-constexpr auto kFan = static_cast<std::int8_t>(DirectClass::Fan);
-constexpr auto kDuty = static_cast<std::int8_t>(DirectClass::Duty);
-constexpr auto kFreq = static_cast<std::int8_t>(DirectClass::Frequency);
+constexpr auto kVin = static_cast<std::uint8_t>(DirectClass::Vin);
+constexpr auto kVoutClass = static_cast<std::uint8_t>(DirectClass::Vout);
+constexpr auto kIin = static_cast<std::uint8_t>(DirectClass::Iin);
+constexpr auto kIout = static_cast<std::uint8_t>(DirectClass::Iout);
+constexpr auto kPin = static_cast<std::uint8_t>(DirectClass::Pin);
+constexpr auto kPout = static_cast<std::uint8_t>(DirectClass::Pout);
+constexpr auto kTemp = static_cast<std::uint8_t>(DirectClass::Temperature);
+constexpr auto kFan = static_cast<std::uint8_t>(DirectClass::Fan);
+constexpr auto kDuty = static_cast<std::uint8_t>(DirectClass::Duty);
+constexpr auto kFreq = static_cast<std::uint8_t>(DirectClass::Frequency);
 
 // clang-format off
 constexpr Entry kEntries[] = {
@@ -485,7 +485,7 @@ class PmbusDevice : public SmbusDevice {
 
     const std::optional<DirectCoefficients>& DirectFor(const SmbusValue& value) const {
         static const std::optional<DirectCoefficients> kNone;
-        const std::int8_t directClass = kCommands.commands[value.code].directClass;
+        const std::uint8_t directClass = kCommands.commands[value.code].directClass;
         return directClass == kNoClass ? kNone
                                        : config_.direct[static_cast<std::size_t>(directClass)];
     }
@@ -507,7 +507,8 @@ class PmbusDevice : public SmbusDevice {
                          : config_.voutMode   ? int{*config_.voutMode}
                                               : kUnknownMode;
         const auto& direct = DirectFor(value);
-        if (mode == kUnknownMode && direct) {
+        // DIRECT where VOUT_MODE says so, or where the map gives coefficients and no mode.
+        if (direct && (mode == kUnknownMode || (mode >> 5) == 2)) {
             AppendConverted(Direct(static_cast<std::int16_t>(word), *direct), "V", out);
         } else if (mode == kUnknownMode) {
             AppendHexNumber(out.text, word, 4);
@@ -517,8 +518,6 @@ class PmbusDevice : public SmbusDevice {
             const int exponent = SignExtend(mode & 0x1F, 5);
             const int mantissa = isSigned ? static_cast<std::int16_t>(word) : word;
             AppendFixedVolts(std::ldexp(mantissa, exponent), out);
-        } else if ((mode >> 5) == 2 && direct) {
-            AppendConverted(Direct(static_cast<std::int16_t>(word), *direct), "V", out);
         } else if ((mode >> 5) == 3) {
             AppendConverted(IeeeHalf(word), "V", out);
         } else {

@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (in < end) {
         const std::uint8_t control = *in++;
         std::size_t length = control & 0x1F;
-        if ((control & 0x20) != 0 && in < end) length += 32U * (*in++ & 0x7);
+        if ((control & 0x20) != 0 && in < end) length += std::size_t{32} * (*in++ & 0x7);
         const int timing = control >> 6;
         micros += timing == 1 ? 0 : timing == 2 ? 60'000 : 1'000;
         if (in == end) break;

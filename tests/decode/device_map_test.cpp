@@ -129,7 +129,8 @@ TEST(DeviceMapTest, CharactersBeyondAscii) {
     std::string error;
     const auto map = ParseDeviceMap(
         "\xEF\xBB\xBF# température\n[[device]]\naddress = \"48\"\ntype = \"registers\"\nname = "
-        "\"Außen °C ±1 µs 日本、あ ⳺ アナログ ﹏\"\n[[device.register]]\npointer = 0\nname = \"Ω\"\nunit = "
+        "\"Außen °C ±1 µs 日本、あ ⳺ アナログ ﹏\"\n[[device.register]]\npointer = 0\nname = "
+        "\"Ω\"\nunit = "
         "\"°C\"\n",
         "bom.toml", error);
     ASSERT_TRUE(map) << error;
