@@ -133,9 +133,11 @@ void SetNumber(DecodedFrame& out, double value, std::string_view unit) {
     out.unit = unit;
 }
 
-void SetText(DecodedFrame& out, std::string_view value) {
+void AppendDeviceTextValue(std::span<const std::uint8_t> bytes, DecodedFrame& out) {
     out.valueKind = ValueKind::Text;
-    out.value = value;
+    out.value.clear();
+    AppendDeviceText(out.value, bytes);
+    out.text.append("\"").append(out.value).append("\"");
 }
 
 void AppendPecText(DecodedFrame& out) {

@@ -63,7 +63,8 @@ void AppendAddressOnlyText(std::string& out, bool afterMemoryWrite);
 void SetRaw(DecodedFrame& out, std::span<const std::uint8_t> bytes);
 // A number value: up to six decimals, trailing zeros dropped.
 void SetNumber(DecodedFrame& out, double value, std::string_view unit);
-void SetText(DecodedFrame& out, std::string_view value);
+// Bytes from the device as a text value, shown in quotes in the text.
+void AppendDeviceTextValue(std::span<const std::uint8_t> bytes, DecodedFrame& out);
 // ", PEC ok" or ", PEC bad" after the text, where the transaction carried one.
 void AppendPecText(DecodedFrame& out);
 // The data bytes of the frame in the text, at most 16 of them.

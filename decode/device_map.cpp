@@ -89,11 +89,21 @@ bool ApplyTextOption(DeviceOption option, std::string_view value, DeviceConfig& 
     return false;
 }
 
-}  // namespace
-
-std::string_view NameOf(DirectClass directClass) {
-    return kDirectClassNames[static_cast<std::size_t>(directClass)];
+std::optional<DirectClass> DirectClassNamed(std::string_view name, std::string& error) {
+    for (std::size_t i = 0; i < kDirectClassCount; ++i) {
+        if (kDirectClassNames[i] == name) return static_cast<DirectClass>(i);
+    }
+    error = Joined({"direct has no class ", Quoted(name), " (its classes:"});
+    const char* separator = " ";
+    for (const std::string_view known : kDirectClassNames) {
+        error.append(separator).append(known);
+        separator = ", ";
+    }
+    error += ")";
+    return std::nullopt;
 }
+
+}  // namespace
 
 bool SetAddressRange(std::int64_t first, std::int64_t last, DeviceConfig& config,
                      std::string& error) {
@@ -244,20 +254,6 @@ bool SetByteOrder(std::string_view order, DeviceConfig& config, std::string& err
     }
     config.bigEndian = order == "big";
     return true;
-}
-
-std::optional<DirectClass> DirectClassNamed(std::string_view name, std::string& error) {
-    for (std::size_t i = 0; i < kDirectClassCount; ++i) {
-        if (kDirectClassNames[i] == name) return static_cast<DirectClass>(i);
-    }
-    error = Joined({"direct has no class ", Quoted(name), " (its classes:"});
-    const char* separator = " ";
-    for (const std::string_view known : kDirectClassNames) {
-        error.append(separator).append(known);
-        separator = ", ";
-    }
-    error += ")";
-    return std::nullopt;
 }
 
 bool SetDirect(std::string_view className, std::int64_t m, std::int64_t b, std::int64_t R,

@@ -67,7 +67,6 @@ enum class DirectClass : std::uint8_t {
     Frequency,
 };
 inline constexpr std::size_t kDirectClassCount = 10;
-std::string_view NameOf(DirectClass directClass);
 
 enum class RegisterFormat : std::uint8_t { Number, Linear11, Bcd, Text, Hex };
 

@@ -34,7 +34,6 @@ bool SetShunt(double ohms, DeviceConfig& config, std::string& error);
 bool SetByteOrder(std::string_view order, DeviceConfig& config, std::string& error);
 bool SetDirect(std::string_view className, std::int64_t m, std::int64_t b, std::int64_t R,
                DeviceConfig& config, std::string& error);
-std::optional<DirectClass> DirectClassNamed(std::string_view name, std::string& error);
 
 // A register's settings, checked against the device's.
 bool SetRegisterWidth(std::int64_t bits, RegisterSpec& spec, std::string& error);

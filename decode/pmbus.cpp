@@ -425,9 +425,7 @@ class PmbusDevice : public SmbusDevice {
                 AppendVout(value, word, format == kVoutSigned, out);
                 return;
             case kText:
-                AppendDeviceText(out.value, value.bytes);
-                out.valueKind = ValueKind::Text;
-                out.text.append("\"").append(out.value).append("\"");
+                AppendDeviceTextValue(value.bytes, out);
                 return;
             case kPage:
                 page_ = byte;

@@ -139,9 +139,7 @@ class RegisterMap : public PointerDevice {
     void AppendValue(const RegisterSpec& spec, std::span<const std::uint8_t> bytes,
                      DecodedFrame& out) const {
         if (spec.format == RegisterFormat::Text) {
-            AppendDeviceText(out.value, bytes);
-            out.valueKind = ValueKind::Text;
-            out.text.append("\"").append(out.value).append("\"");
+            AppendDeviceTextValue(bytes, out);
             return;
         }
         if (spec.format == RegisterFormat::Hex || spec.widthBits == 0) {

@@ -282,9 +282,7 @@ class SbsDevice : public SmbusDevice {
                 AppendDate(word, out);
                 break;
             case kText:
-                AppendDeviceText(out.value, value.bytes);
-                out.valueKind = ValueKind::Text;
-                out.text.append("\"").append(out.value).append("\"");
+                AppendDeviceTextValue(value.bytes, out);
                 break;
             case kChargerSpecInfo:
                 AppendWordFlags(word, kChargerSpecBits, out);

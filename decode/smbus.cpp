@@ -1,5 +1,7 @@
 #include "decode/smbus.h"
 
+#include <optional>
+
 #include "decode/families.h"
 #include "decode/pec.h"
 #include "decode/text_format.h"
@@ -85,7 +87,7 @@ std::span<const std::uint8_t> GuessPec(PecMode mode, std::span<const std::uint8_
 }
 
 // The shape of a value of unknown meaning: 1, 2, 4 or 8 bytes, or a block whose count matches.
-Op ShapeOf(std::span<const std::uint8_t>& value, bool isWrite) {
+Op GuessOp(std::span<const std::uint8_t>& value, bool isWrite) {
     const std::size_t size = value.size();
     if (size == 0) return isWrite ? Op::SendByte : Op::None;
     if (size == 1) return isWrite ? Op::WriteByte : Op::ReadByte;
@@ -99,66 +101,27 @@ Op ShapeOf(std::span<const std::uint8_t>& value, bool isWrite) {
     return Op::None;
 }
 
-Op WriteOpOf(SmbusData data) {
-    switch (data) {
-        case SmbusData::None:
-            return Op::SendByte;
-        case SmbusData::Byte:
-            return Op::WriteByte;
-        case SmbusData::Word:
-        case SmbusData::ProcessCall:
-            return Op::WriteWord;
-        case SmbusData::Block:
-        case SmbusData::BlockProcessCall:
-            return Op::BlockWrite;
-        case SmbusData::Bytes32:
-            return Op::Write32;
-        case SmbusData::Bytes64:
-            return Op::Write64;
-    }
-    return Op::None;
-}
+// What each kind of command data makes of a transaction: the op of a write and of a read, the
+// value's length (blocks say theirs in their count byte).
+struct DataShape {
+    Op write;
+    Op read;
+    std::size_t length;
+    bool isBlock;
+};
+constexpr DataShape kDataShapes[] = {
+    {Op::SendByte, Op::None, 0, false},               // None
+    {Op::WriteByte, Op::ReadByte, 1, false},          // Byte
+    {Op::WriteWord, Op::ReadWord, 2, false},          // Word
+    {Op::BlockWrite, Op::BlockRead, 0, true},         // Block
+    {Op::Write32, Op::Read32, 4, false},              // Bytes32
+    {Op::Write64, Op::Read64, 8, false},              // Bytes64
+    {Op::WriteWord, Op::ProcessCall, 2, false},       // ProcessCall
+    {Op::BlockWrite, Op::BlockProcessCall, 0, true},  // BlockProcessCall
+};
 
-std::size_t FixedLengthOf(SmbusData data) {
-    switch (data) {
-        case SmbusData::Byte:
-            return 1;
-        case SmbusData::Word:
-        case SmbusData::ProcessCall:
-            return 2;
-        case SmbusData::Bytes32:
-            return 4;
-        case SmbusData::Bytes64:
-            return 8;
-        default:
-            return 0;
-    }
-}
-
-Op ReadOpOf(SmbusData data) {
-    switch (data) {
-        case SmbusData::Byte:
-            return Op::ReadByte;
-        case SmbusData::Word:
-            return Op::ReadWord;
-        case SmbusData::Block:
-            return Op::BlockRead;
-        case SmbusData::Bytes32:
-            return Op::Read32;
-        case SmbusData::Bytes64:
-            return Op::Read64;
-        case SmbusData::ProcessCall:
-            return Op::ProcessCall;
-        case SmbusData::BlockProcessCall:
-            return Op::BlockProcessCall;
-        case SmbusData::None:
-            break;
-    }
-    return Op::None;
-}
-
-bool IsBlock(SmbusData data) {
-    return data == SmbusData::Block || data == SmbusData::BlockProcessCall;
+const DataShape& ShapeOf(SmbusData data) {
+    return kDataShapes[static_cast<std::size_t>(data)];
 }
 
 // The write half of a process call: a word, or a block whose count matches.
@@ -227,7 +190,6 @@ void SmbusDevice::DecodeWrite(const FrameView& frame, DecodedFrame& out) {
     const std::uint8_t code = frame.data[0];
     const SmbusCommand* command = CommandFor(code);
     const auto after = frame.data.subspan(1);
-    const PecMode mode = config_.pec;
     if (after.empty() && (command == nullptr || command->data != SmbusData::None)) {
         // The command of a read that may follow (or a Send Byte of a command we do not know).
         AppendName(code, command, out);
@@ -236,40 +198,16 @@ void SmbusDevice::DecodeWrite(const FrameView& frame, DecodedFrame& out) {
     const std::uint8_t crc = Crc8(Crc8(0, frame.addressByte), code);
     SmbusValue value{code, command, {}, {}, true};
     bool shaped = true;
-    if (command != nullptr) {
-        out.op = WriteOpOf(command->data);
-        if (IsProcessCallOpening(after, command->data)) {
-            // The write half of a process call: no PEC until the read's end.
-            out.op = Op::None;
-            value.sentIsBlock = command->data == SmbusData::BlockProcessCall;
-            value.sent = value.sentIsBlock ? after.subspan(1) : after;
-        } else if (IsBlock(command->data)) {
-            value.isBlock = true;
-            shaped = SplitBlock(mode, after, crc, out.op, out, value.bytes);
-        } else {
-            shaped = SplitKnown(mode, after, FixedLengthOf(command->data), crc, out.op, out,
-                                value.bytes);
-        }
+    if (command != nullptr && IsProcessCallOpening(after, command->data)) {
+        // The write half of a process call: no PEC until the read's end.
+        SetSent(command->data, after, value);
+    } else if (command != nullptr) {
+        shaped = Split(command->data, after, crc, value, out);
     } else {
-        value.bytes = GuessPec(mode, after, crc, out);
-        out.op = ShapeOf(value.bytes, true);
-        value.isBlock = out.op == Op::BlockWrite;
-        if (out.op == Op::None) {
-            shaped = false;
-            AppendInteger(out.error, static_cast<std::int64_t>(value.bytes.size()));
-            out.error += " bytes after the command fit no SMBus write";
-        }
+        shaped = Guess(after, crc, value, out);
     }
     if (out.op != Op::SendByte && value.sent.empty()) out.text += "write ";
-    AppendName(code, command, out);
-    if (shaped) {
-        AppendValue(value, out);
-    } else {
-        out.text += " = ";
-        AppendBytesText(out.text, value.bytes);
-    }
-    SetRaw(out, value.sent.empty() ? value.bytes : value.sent);
-    AppendPecText(out);
+    Finish(shaped, value, out);
 }
 
 void SmbusDevice::DecodeRead(const FrameView& frame, const FrameView* opening, DecodedFrame& out) {
@@ -281,60 +219,78 @@ bool SmbusDevice::DecodePairedRead(const FrameView& frame, const FrameView& open
     const std::uint8_t code = opening.data[0];
     const SmbusCommand* command = CommandFor(code);
     const auto sent = opening.data.subspan(1);
-    SmbusData data;
-    if (command != nullptr) {
-        data = command->data;
-        const bool fits = sent.empty()
-                              ? data != SmbusData::None && data != SmbusData::ProcessCall &&
-                                    data != SmbusData::BlockProcessCall
-                              : IsProcessCallOpening(sent, data);
-        if (!fits) return false;
-    } else if (sent.empty()) {
-        data = SmbusData::None;  // decided from the read's shape below
-    } else if (IsProcessCallOpening(sent, SmbusData::ProcessCall)) {
-        data = SmbusData::ProcessCall;
-    } else if (IsProcessCallOpening(sent, SmbusData::BlockProcessCall)) {
-        data = SmbusData::BlockProcessCall;
-    } else {
-        return false;
-    }
-
+    const auto data = PairedData(command, sent);
+    if (!data) return false;
     out.with = opening.seq;
     const std::uint8_t crc =
         Crc8(Crc8(Crc8(0, opening.addressByte), opening.data), frame.addressByte);
     SmbusValue value{code, command, {}, {}, false};
+    SetSent(*data, sent, value);
+    // A command of unknown length: the read's shape tells.
+    const bool shaped = command == nullptr && sent.empty()
+                            ? Guess(frame.data, crc, value, out)
+                            : Split(*data, frame.data, crc, value, out);
+    Finish(shaped, value, out);
+    return true;
+}
+
+std::optional<SmbusData> SmbusDevice::PairedData(const SmbusCommand* command,
+                                                 std::span<const std::uint8_t> sent) {
+    if (command != nullptr) {
+        const SmbusData data = command->data;
+        const bool fits = sent.empty()
+                              ? ShapeOf(data).read != Op::None && data != SmbusData::ProcessCall &&
+                                    data != SmbusData::BlockProcessCall
+                              : IsProcessCallOpening(sent, data);
+        return fits ? std::optional(data) : std::nullopt;
+    }
+    if (sent.empty()) return SmbusData::Byte;  // any: the read's shape decides
+    for (const SmbusData call : {SmbusData::ProcessCall, SmbusData::BlockProcessCall}) {
+        if (IsProcessCallOpening(sent, call)) return call;
+    }
+    return std::nullopt;
+}
+
+void SmbusDevice::SetSent(SmbusData data, std::span<const std::uint8_t> sent, SmbusValue& value) {
     if (data == SmbusData::ProcessCall) value.sent = sent;
     if (data == SmbusData::BlockProcessCall) {
         value.sent = sent.subspan(1);
         value.sentIsBlock = true;
     }
-    bool shaped = true;
-    if (data == SmbusData::None) {
-        value.bytes = GuessPec(config_.pec, frame.data, crc, out);
-        out.op = ShapeOf(value.bytes, false);
-        value.isBlock = out.op == Op::BlockRead;
-        if (out.op == Op::None) {
-            shaped = false;
-            AppendInteger(out.error, static_cast<std::int64_t>(value.bytes.size()));
-            out.error += " bytes read fit no SMBus read";
-        }
-    } else {
-        out.op = ReadOpOf(data);
-        value.isBlock = IsBlock(data);
-        shaped = IsBlock(data) ? SplitBlock(config_.pec, frame.data, crc, out.op, out, value.bytes)
-                               : SplitKnown(config_.pec, frame.data, FixedLengthOf(data), crc,
-                                            out.op, out, value.bytes);
-    }
-    AppendName(code, command, out);
+}
+
+bool SmbusDevice::Split(SmbusData data, std::span<const std::uint8_t> bytes, std::uint8_t crc,
+                        SmbusValue& value, DecodedFrame& out) const {
+    const DataShape& shape = ShapeOf(data);
+    out.op = value.isWrite ? shape.write : shape.read;
+    value.isBlock = shape.isBlock;
+    return shape.isBlock
+               ? SplitBlock(config_.pec, bytes, crc, out.op, out, value.bytes)
+               : SplitKnown(config_.pec, bytes, shape.length, crc, out.op, out, value.bytes);
+}
+
+bool SmbusDevice::Guess(std::span<const std::uint8_t> bytes, std::uint8_t crc, SmbusValue& value,
+                        DecodedFrame& out) const {
+    value.bytes = GuessPec(config_.pec, bytes, crc, out);
+    out.op = GuessOp(value.bytes, value.isWrite);
+    value.isBlock = out.op == Op::BlockWrite || out.op == Op::BlockRead;
+    if (out.op != Op::None) return true;
+    AppendInteger(out.error, static_cast<std::int64_t>(value.bytes.size()));
+    out.error += value.isWrite ? " bytes after the command fit no SMBus write"
+                               : " bytes read fit no SMBus read";
+    return false;
+}
+
+void SmbusDevice::Finish(bool shaped, const SmbusValue& value, DecodedFrame& out) {
+    AppendName(value.code, value.command, out);
     if (shaped) {
         AppendValue(value, out);
     } else {
         out.text += " = ";
         AppendBytesText(out.text, value.bytes);
     }
-    SetRaw(out, value.bytes);
+    SetRaw(out, value.sent.empty() || !value.isWrite ? value.bytes : value.sent);
     AppendPecText(out);
-    return true;
 }
 
 void SmbusDevice::DecodeLoneRead(const FrameView& frame, DecodedFrame& out) {

@@ -5,6 +5,7 @@
 // the type that knows what the command means (pmbus.cpp, sbs.cpp).
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -68,6 +69,20 @@ class SmbusDevice : public DeviceDecoder {
   private:
     bool DecodePairedRead(const FrameView& frame, const FrameView& opening, DecodedFrame& out);
     void DecodeLoneRead(const FrameView& frame, DecodedFrame& out);
+    // What a write opening a read carries, where the two make one transaction of `command`
+    // (unknown commands: what the write's shape says).
+    static std::optional<SmbusData> PairedData(const SmbusCommand* command,
+                                               std::span<const std::uint8_t> sent);
+    // The value written by the first half of a process call.
+    static void SetSent(SmbusData data, std::span<const std::uint8_t> sent, SmbusValue& value);
+    // The value bytes of a known command's data, its PEC checked; false where they do not fit.
+    bool Split(SmbusData data, std::span<const std::uint8_t> bytes, std::uint8_t crc,
+               SmbusValue& value, DecodedFrame& out) const;
+    // The same for an unknown command, its shape guessed from the length.
+    bool Guess(std::span<const std::uint8_t> bytes, std::uint8_t crc, SmbusValue& value,
+               DecodedFrame& out) const;
+    // The name, the value (or the bytes that fit no shape), raw and PEC.
+    void Finish(bool shaped, const SmbusValue& value, DecodedFrame& out);
     void AppendName(std::uint8_t code, const SmbusCommand* command, DecodedFrame& out);
 };
 
