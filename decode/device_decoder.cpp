@@ -78,7 +78,14 @@ std::unique_ptr<DeviceDecoder> MakeDeviceDecoder(const DeviceConfig& config) {
         case DeviceKind::Tmp102:
         case DeviceKind::Ina219:
         case DeviceKind::Ina226:
+        case DeviceKind::Jc42:
             return MakeSensor(config);
+        case DeviceKind::Pcf857x:
+            return MakePcf857x(config);
+        case DeviceKind::Mcp23017:
+            return MakeMcp23017(config);
+        case DeviceKind::Pca9685:
+            return MakePca9685(config);
         case DeviceKind::Ds1307:
         case DeviceKind::Ds3231:
             return MakeRtc(config);
@@ -104,7 +111,12 @@ void AppendCommandList(std::string& out, const DeviceType& type) {
         case DeviceKind::Tmp102:
         case DeviceKind::Ina219:
         case DeviceKind::Ina226:
+        case DeviceKind::Jc42:
             AppendSensorRegisters(out, type.kind);
+            break;
+        case DeviceKind::Mcp23017:
+        case DeviceKind::Pca9685:
+            AppendExpanderRegisters(out, type.kind);
             break;
         case DeviceKind::Ds1307:
         case DeviceKind::Ds3231:

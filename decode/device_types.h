@@ -26,7 +26,11 @@ enum class DeviceKind : std::uint8_t {
     Ds3231,
     Ina219,
     Ina226,
-    Edid,       // EDID over DDC at 0x50, with the segment pointer at 0x30
+    Edid,     // EDID over DDC at 0x50, with the segment pointer at 0x30
+    Jc42,     // JC-42.4 DIMM thermal sensor
+    Pcf857x,  // PCF8574 / PCF8575 quasi-bidirectional I/O: no registers
+    Mcp23017,
+    Pca9685,
     Registers,  // the user's own register map
 };
 
@@ -53,6 +57,7 @@ struct DeviceType {
     std::uint8_t addressBytes = 0;
     std::uint16_t pageBytes = 0;
     std::uint8_t addressSpan = 1;
+    std::uint8_t pinBytes = 0;  // PCF857x: bytes of one state of the pins
 
     bool Takes(DeviceOption option) const {
         return (options >> static_cast<unsigned>(option)) & 1U;

@@ -29,9 +29,14 @@ void AppendBatteryStatus(std::uint16_t status, DecodedFrame& out);
 // eeprom.cpp, edid.cpp
 std::unique_ptr<DeviceDecoder> MakeEeprom(const DeviceConfig& config);
 std::unique_ptr<DeviceDecoder> MakeEdid(const DeviceConfig& config);
-// sensors.cpp: LM75, TMP102, INA219, INA226
+// sensors.cpp: LM75, TMP102, INA219, INA226, JC-42.4
 std::unique_ptr<DeviceDecoder> MakeSensor(const DeviceConfig& config);
 void AppendSensorRegisters(std::string& out, DeviceKind kind);
+// expanders.cpp: PCF8574/PCF8575, MCP23017, PCA9685
+std::unique_ptr<DeviceDecoder> MakePcf857x(const DeviceConfig& config);
+std::unique_ptr<DeviceDecoder> MakeMcp23017(const DeviceConfig& config);
+std::unique_ptr<DeviceDecoder> MakePca9685(const DeviceConfig& config);
+void AppendExpanderRegisters(std::string& out, DeviceKind kind);
 // rtc.cpp: DS1307, DS3231
 std::unique_ptr<DeviceDecoder> MakeRtc(const DeviceConfig& config);
 void AppendRtcRegisters(std::string& out, DeviceKind kind);

@@ -1,6 +1,6 @@
-// Sensors behind a 1-byte register pointer, words high byte first: the LM75 and TMP102
-// thermometers and the INA219 and INA226 current monitors. The INA2xx current and power need
-// the calibration (remembered once seen on the bus) and the shunt resistance (from the map).
+// Sensors behind a 1-byte register pointer, words high byte first: the LM75, TMP102 and
+// JC-42.4 thermometers and the INA219 and INA226 current monitors. The INA2xx current and power
+// need the calibration (remembered once seen on the bus) and the shunt resistance (from the map).
 
 #include <cmath>
 #include <optional>
@@ -54,6 +54,17 @@ constexpr SensorRegister kIna226Registers[] = {
     {0xFF, "DieID", 2, "hex"},
 };
 
+constexpr SensorRegister kJc42Registers[] = {
+    {0x00, "Capabilities", 2, "hex"},
+    {0x01, "Configuration", 2, "event mode, polarity and output, locks, SHUTDOWN, hysteresis"},
+    {0x02, "AlarmUpper", 2, "°C"},
+    {0x03, "AlarmLower", 2, "°C"},
+    {0x04, "Critical", 2, "°C"},
+    {0x05, "Temperature", 2, "°C, 13 bits of 0.0625 °C; CRIT, HIGH, LOW"},
+    {0x06, "ManufacturerID", 2, "hex"},
+    {0x07, "DeviceID", 2, "device and revision, hex"},
+};
+
 std::span<const SensorRegister> RegistersOf(DeviceKind kind) {
     switch (kind) {
         case DeviceKind::Lm75:
@@ -64,6 +75,8 @@ std::span<const SensorRegister> RegistersOf(DeviceKind kind) {
             return kIna219Registers;
         case DeviceKind::Ina226:
             return kIna226Registers;
+        case DeviceKind::Jc42:
+            return kJc42Registers;
         default:
             return {};
     }
@@ -75,6 +88,13 @@ constexpr const char* kTmp102ConfigBits[] = {
     nullptr, nullptr, nullptr,    nullptr,          "EXTENDED_MODE",     "ALERT",
     nullptr, nullptr, "SHUTDOWN", "INTERRUPT_MODE", "ALERT_ACTIVE_HIGH", nullptr,
     nullptr, nullptr, nullptr,    "ONE_SHOT"};
+constexpr const char* kJc42TemperatureBits[] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, "LOW",   "HIGH",  "CRIT"};
+constexpr const char* kJc42ConfigBits[] = {
+    "EVENT_INTERRUPT_MODE", "EVENT_ACTIVE_HIGH", "EVENT_CRITICAL_ONLY",
+    "EVENT_OUTPUT",         "EVENT_STATUS",      "CLEAR_EVENT",
+    "WINDOW_LOCK",          "CRITICAL_LOCK",     "SHUTDOWN"};
 constexpr const char* kInaBusBits[] = {"OVF", "CNVR"};
 constexpr const char* kInaResetBit[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -160,6 +180,9 @@ class Sensor : public PointerDevice {
             case DeviceKind::Tmp102:
                 AppendTmp102(pointer, word, out);
                 break;
+            case DeviceKind::Jc42:
+                AppendJc42(pointer, word, out);
+                break;
             default:
                 AppendIna(pointer, word, out);
                 break;
@@ -211,6 +234,27 @@ class Sensor : public PointerDevice {
         const bool extended = pointer == 0x00 ? (word & 1) != 0 : extendedMode_;
         const int steps = static_cast<std::int16_t>(word) >> (extended ? 3 : 4);
         AppendUnit(steps * 0.0625, 1, 4, "°C", out);
+    }
+
+    // Temperatures in 13-bit two's complement, 0.0625 °C a step; the sensor's bits 15-13 are
+    // its flags against the limits.
+    static void AppendJc42(std::uint32_t pointer, std::uint16_t word, DecodedFrame& out) {
+        if (pointer >= 0x02 && pointer <= 0x05) {
+            const int steps = static_cast<std::int16_t>(word << 3) >> 3;
+            AppendUnit(steps * 0.0625, 1, 4, "°C", out);
+            if (pointer == 0x05) {
+                AppendFlags(out, word, kJc42TemperatureBits);
+                for (const std::string_view flag : out.flags) out.text.append(", ").append(flag);
+            }
+            return;
+        }
+        AppendHexNumber(out.text, word, 4);
+        SetNumber(out, word, {});
+        if (pointer != 0x01) return;
+        AppendFlags(out, word, kJc42ConfigBits);
+        AppendFlagsText(out);
+        constexpr const char* kHysteresis[] = {"0", "1.5", "3", "6"};
+        out.text.append(", hysteresis ").append(kHysteresis[(word >> 9) & 0x3]).append(" °C");
     }
 
     void AppendIna(std::uint32_t pointer, std::uint16_t word, DecodedFrame& out) {

@@ -56,6 +56,21 @@ TEST(SensorsTest, Tmp102TwelveAndThirteenBits) {
         });
 }
 
+TEST(SensorsTest, Jc42TemperatureLimitsAndFlags) {
+    ExpectTexts(MapOfEntries({"18=jc42"}),
+                {
+                    // Bits 12-0 in 0.0625 °C: 0x190 = 400 -> 25.0; bit 13 is LOW.
+                    {{"S<18:w>05", "S<18:r>21 90"}, "Temperature = 25.0 °C, LOW"},
+                    {{"S<18:w>05", "S<18:r>C1 90"}, "Temperature = 25.0 °C, CRIT, HIGH"},
+                    // 0x1F00 is -256 in 13 bits: -16.0.
+                    {{"S<18:w>05", "S<18:r>1F 00"}, "Temperature = -16.0 °C"},
+                    // 0x0550 = 1360 -> 85.0.
+                    {{"S<18:w>04 05 50"}, "write Critical = 85.0 °C"},
+                    {{"S<18:w>01", "S<18:r>02 08"},
+                     "Configuration = 0x0208: EVENT_OUTPUT, hysteresis 1.5 °C"},
+                });
+}
+
 TEST(SensorsTest, Ina219NeedsCalibrationAndShuntForCurrentAndPower) {
     Bus bus(MapOf(ReadExample("board.toml")));
     EXPECT_EQ(bus.Text({"S<40:w>00", "S<40:r>39 9F"}),
