@@ -71,12 +71,9 @@ constexpr DeviceType kTypes[] = {
     {"pcf8575", DeviceKind::Pcf857x, "PCF8575 16-bit I/O expander: the pins written and read",
      Options({}), 0, 0, 0, 1, 2},
     {"mcp23017", DeviceKind::Mcp23017,
-     "MCP23017 16-bit I/O expander (0x20-0x27): registers by name, IOCON's BANK and SEQOP followed",
-     Options({})},
+     "MCP23017 16-bit I/O expander (0x20-0x27): registers by name, BANK and SEQOP", Options({})},
     {"pca9685", DeviceKind::Pca9685,
-     "PCA9685 16-channel PWM driver (0x40-0x7F): modes, channels as on/off counts and duty, "
-     "the PWM frequency",
-     Options({})},
+     "PCA9685 16-channel PWM driver (0x40-0x7F): modes, duty cycles, frequency", Options({})},
     {"registers", DeviceKind::Registers, "your own chip, described register by register in a map",
      Options({Pointer, ByteOrder, Registers})},
 };
@@ -89,18 +86,19 @@ struct OptionText {
 constexpr OptionText kOptionTexts[] = {
     {Name, "name=TEXT", "the device's name in the output (default: the type)"},
     {Pec, "pec=on|off|auto",
-     "Packet Error Code: on, off, or auto (default): an extra byte where the length is known, "
-     "else a last byte that matches the CRC"},
+     "Packet Error Code: on, off, or auto (default): an extra byte where the length is\n"
+     "      known, else a last byte that matches the CRC"},
     {Pointer, "pointer=0|1|2", "register pointer bytes (default 1)"},
     {VoutMode, "vout_mode=HH", "VOUT_MODE in hex, used until the bus shows one for the page"},
     {Shunt, "shunt=OHMS", "the shunt resistor, for current and power (with the calibration)"},
     {ByteOrder, "byte_order=big|little", "of values wider than a byte (default big)"},
     {Direct, "direct (map only)",
-     "DIRECT coefficients per class: vin, vout, iin, iout, pin, pout, temperature, fan, duty, "
-     "frequency; e.g. direct = { iout = { m = 100, b = 0, R = 1 } }"},
+     "DIRECT coefficients per class: vin, vout, iin, iout, pin, pout, temperature, fan,\n"
+     "      duty, frequency; e.g. direct = { iout = { m = 100, b = 0, R = 1 } }"},
     {Registers, "[[device.register]] (map only)",
-     "pointer, name, width (8/16/24/32 or \"block\"), signed, shift, scale, offset, unit, format "
-     "(number, linear11, bcd, text, hex), fields = [{ name, bits = \"7:4\", values = {...} }]"},
+     "pointer, name, width (8/16/24/32 or \"block\"), signed, shift, scale, offset, unit,\n"
+     "      format (number, linear11, bcd, text, hex),\n"
+     "      fields = [{ name, bits = \"7:4\", values = {...} }]"},
 };
 
 }  // namespace
@@ -136,7 +134,7 @@ std::string DeviceTypeListText() {
         text.append(type.summary).append("\n");
     }
     text +=
-        "\nWithout a map entry, 0x0B decodes as sbs-battery, 0x09 as sbs-charger, 0x08 as "
+        "\nWithout a map entry, 0x0B decodes as sbs-battery, 0x09 as sbs-charger, 0x08 as\n"
         "smbus-host, 0x0C as smbus-alert, 0x61 as smbus-arp, every other address as i2c.\n";
     return text;
 }

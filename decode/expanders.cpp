@@ -350,8 +350,8 @@ std::unique_ptr<DeviceDecoder> MakePca9685(const DeviceConfig& config) {
 void AppendExpanderRegisters(std::string& out, DeviceKind kind) {
     if (kind == DeviceKind::Mcp23017) {
         out +=
-            "\nRegisters (1-byte pointer; BANK=0 at power-on, A and B side by side; BANK=1 puts "
-            "port A at 0x00-0x0A and port B at 0x10-0x1A):\n";
+            "\nRegisters (1-byte pointer; BANK=0 at power-on, A and B side by side;\n"
+            "BANK=1 puts port A at 0x00-0x0A and port B at 0x10-0x1A):\n";
         for (std::size_t reg = 0; reg < std::size(kMcpBank0); ++reg) {
             out += "  0x";
             AppendHex(out, static_cast<std::uint32_t>(reg), 2);

@@ -359,7 +359,7 @@ std::unique_ptr<DeviceDecoder> MakeSbsCharger(const DeviceConfig& config) {
 }
 
 void AppendSbsCommands(std::string& out, bool charger) {
-    out += charger ? "\nCommands (words low byte first; the battery also writes ChargingCurrent, "
+    out += charger ? "\nCommands (words low byte first; the battery also writes ChargingCurrent,\n"
                      "ChargingVoltage and AlarmWarning here):\n"
                    : "\nCommands (words low byte first):\n";
     if (charger) {

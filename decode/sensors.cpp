@@ -28,8 +28,8 @@ constexpr SensorRegister kLm75Registers[] = {
 constexpr SensorRegister kTmp102Registers[] = {
     {0x00, "Temperature", 2, "°C, 12 bits of 0.0625 °C (13 in extended mode); read-only"},
     {0x01, "Configuration", 2,
-     "ONE_SHOT, fault queue, ALERT_ACTIVE_HIGH, INTERRUPT_MODE, SHUTDOWN, rate, ALERT, "
-     "EXTENDED_MODE"},
+     "ONE_SHOT, fault queue, ALERT_ACTIVE_HIGH, INTERRUPT_MODE,\n"
+     "                              SHUTDOWN, rate, ALERT, EXTENDED_MODE"},
     {0x02, "Tlow", 2, "°C"},
     {0x03, "Thigh", 2, "°C"},
 };
