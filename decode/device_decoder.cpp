@@ -184,6 +184,20 @@ void AppendFlagsText(DecodedFrame& out) {
     }
 }
 
+void AppendFlagsInParentheses(DecodedFrame& out, std::size_t from,
+                              std::initializer_list<std::string_view> more) {
+    const char* separator = " (";
+    for (std::size_t i = from; i < out.flags.size(); ++i) {
+        out.text.append(separator).append(out.flags[i]);
+        separator = ", ";
+    }
+    if (more.size() > 0) {
+        out.text += out.flags.size() > from ? "; " : " (";
+        for (const std::string_view part : more) out.text += part;
+    }
+    if (out.flags.size() > from || more.size() > 0) out.text += ")";
+}
+
 void SetTooFewBytes(DecodedFrame& out, std::size_t got, std::size_t needed) {
     out.error = "too few bytes: ";
     AppendInteger(out.error, static_cast<std::int64_t>(got));

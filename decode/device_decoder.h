@@ -6,6 +6,7 @@
 // device; the families (smbus.cpp, pmbus.cpp, ...) implement the types.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -73,6 +74,11 @@ void AppendBytesText(std::string& out, std::span<const std::uint8_t> bytes);
 void AppendFlags(DecodedFrame& out, std::uint32_t value, std::span<const char* const> names);
 // ": NAME, NAME" or ": none" after a flag register's hex, from out.flags.
 void AppendFlagsText(DecodedFrame& out);
+// The flags from out.flags[from] on in parentheses after a register in a list, " (A, B)", with
+// `more` (e.g. "square wave ", "1 Hz") after them: " (A, B; square wave 1 Hz)". Nothing at all
+// where there is neither.
+void AppendFlagsInParentheses(DecodedFrame& out, std::size_t from,
+                              std::initializer_list<std::string_view> more = {});
 void SetTooFewBytes(DecodedFrame& out, std::size_t got, std::size_t needed);
 
 }  // namespace veskar::decode

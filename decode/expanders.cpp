@@ -161,12 +161,7 @@ class Mcp23017 : public PointerDevice {
             AppendHexNumber(out.text, value, 2);
             const std::size_t before = out.flags.size();
             AppendFlags(out, value, kIoconBits);
-            const char* separator = " (";
-            for (std::size_t i = before; i < out.flags.size(); ++i) {
-                out.text.append(separator).append(out.flags[i]);
-                separator = ", ";
-            }
-            if (out.flags.size() > before) out.text += ")";
+            AppendFlagsInParentheses(out, before);
         } else {
             AppendPins(value, 8, out);
         }
@@ -321,12 +316,7 @@ class Pca9685 : public PointerDevice {
         AppendFlags(out, value,
                     reg == kPcaMode1 ? std::span<const char* const>(kMode1Bits)
                                      : std::span<const char* const>(kMode2Bits));
-        const char* separator = " (";
-        for (std::size_t i = before; i < out.flags.size(); ++i) {
-            out.text.append(separator).append(out.flags[i]);
-            separator = ", ";
-        }
-        if (out.flags.size() > before) out.text += ")";
+        AppendFlagsInParentheses(out, before);
     }
 
     bool autoIncrement_ = false;  // MODE1.AI is clear at power-on

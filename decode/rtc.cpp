@@ -213,17 +213,11 @@ class Rtc : public PointerDevice {
                         !isDs3231_    ? std::span<const char* const>(kDs1307ControlBits)
                         : reg == 0x0E ? std::span<const char* const>(kDs3231ControlBits)
                                       : std::span<const char* const>(kDs3231StatusBits));
-            const char* separator = " (";
-            for (std::size_t i = before; i < out.flags.size(); ++i) {
-                out.text.append(separator).append(out.flags[i]);
-                separator = ", ";
-            }
             if (isControl) {
-                out.text += separator == std::string_view(", ") ? "; " : " (";
-                AppendSquareWave(byte, out);
-                separator = ", ";
+                AppendFlagsInParentheses(out, before, {"square wave ", SquareWaveOf(byte)});
+            } else {
+                AppendFlagsInParentheses(out, before);
             }
-            if (separator != std::string_view(" (")) out.text += ")";
             return;
         }
         if (isDs3231_ && reg == 0x10) {
@@ -261,11 +255,10 @@ class Rtc : public PointerDevice {
         return last;
     }
 
-    void AppendSquareWave(std::uint8_t control, DecodedFrame& out) const {
+    const char* SquareWaveOf(std::uint8_t control) const {
         constexpr const char* kDs1307Rates[] = {"1 Hz", "4.096 kHz", "8.192 kHz", "32.768 kHz"};
         constexpr const char* kDs3231Rates[] = {"1 Hz", "1.024 kHz", "4.096 kHz", "8.192 kHz"};
-        out.text += "square wave ";
-        out.text += isDs3231_ ? kDs3231Rates[(control >> 3) & 0x3] : kDs1307Rates[control & 0x3];
+        return isDs3231_ ? kDs3231Rates[(control >> 3) & 0x3] : kDs1307Rates[control & 0x3];
     }
 
     bool isDs3231_;
