@@ -14,7 +14,9 @@
 #include "cli/platform.h"
 #include "cli/read_back/convert.h"
 #include "cli/read_back/stats.h"
+#include "cli/session/decoding.h"
 #include "cli/session/run_capture.h"
+#include "decode/device_types.h"
 
 namespace {
 
@@ -25,6 +27,17 @@ std::atomic<bool> gStop{false};
 int UsageError(const std::string& error) {
     std::cerr << "veskar-cli: " << error << '\n' << UsageText() << "Try 'veskar-cli --help'.\n";
     return kExitUsage;
+}
+
+// veskar-cli devices [TYPE]
+int ShowDevices(const std::string& type) {
+    if (type.empty()) {
+        std::cout << veskar::decode::DeviceTypeListText();
+    } else {
+        std::cout << veskar::decode::DeviceTypeText(*veskar::decode::FindDeviceType(type));
+    }
+    std::cout.flush();
+    return std::cout ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -44,6 +57,14 @@ int main(int argc, char** argv) {
             break;
     }
     const Options& options = line.options;
+    if (options.command == Command::Devices) return ShowDevices(options.deviceType);
+    std::string error;
+    const std::unique_ptr<veskar::decode::FrameDecoder> decoder =
+        MakeFrameDecoder(options.decode, error);
+    if (!error.empty()) {
+        std::cerr << "veskar-cli: " << error << '\n';
+        return kExitUsage;
+    }
     const bool toStandardOutput =
         (options.command == Command::Monitor || options.command == Command::Convert) &&
         options.outputPath.empty();
@@ -59,14 +80,14 @@ int main(int argc, char** argv) {
     Console console(std::cerr, options.quiet,
                     platform::StandardErrorIsTerminal() && !rowsOnTerminal);
     platform::CatchStopSignals(gStop);
-    if (options.command == Command::Convert) return RunConvert(options, console, gStop);
-    if (options.command == Command::Stats) return RunStats(options, console, gStop);
+    if (options.command == Command::Convert)
+        return RunConvert(options, decoder.get(), console, gStop);
+    if (options.command == Command::Stats) return RunStats(options, decoder.get(), console, gStop);
 
-    std::string error;
     const std::unique_ptr<InputSource> input = OpenInput(options.input, error);
     if (!input) {
         console.Error(error);
         return kExitFailure;
     }
-    return RunCapture(*input, options, console, gStop);
+    return RunCapture(*input, options, decoder.get(), console, gStop);
 }

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "capture/frame_scanner.h"
+#include "decode/device_types.h"
 
 #ifndef VESKAR_CLI_VERSION
 #define VESKAR_CLI_VERSION "unknown"
@@ -91,12 +92,14 @@ constexpr const char* kOutputGroup = "Output";
 constexpr const char* kFilterGroup = "Filters";
 constexpr const char* kRecordingGroup = "Recording";
 constexpr const char* kReadBackGroup = "Reading files back";
+constexpr const char* kDecodeGroup = "Decoding";
 constexpr const char* kOtherGroup = "Other options";
 
 // Options' help: the names take the first 25 columns, continuation lines are indented to them.
 constexpr std::size_t kHelpColumn = 25;
 
-constexpr const char* kCommands = "(monitor, record, convert or stats)";
+constexpr const char* kCommands =
+    "(monitor, record, convert or stats), or devices for the types --decode knows";
 constexpr const char* kRotationRefused = "--rows, --size, --files and --duration are for record";
 constexpr const char* kReadBackOnly = "--date and --skip-bad are for convert and stats";
 
@@ -182,6 +185,7 @@ class CommandLineParser {
     void AddQuietMs(CLI::App& app);
     void AddStats(CLI::App& app);
     void AddQuiet(CLI::App& app);
+    void AddDecode(CLI::App& app);
 
     std::string LeftOver(const Entry& entry) const;
     const CLI::Option* Find(const std::string& name) const;
@@ -189,6 +193,7 @@ class CommandLineParser {
     bool TakesValue(const std::string& name) const;
     std::string Finish(const Entry& entry);
     std::string TakeInputs(Command command);
+    std::string TakeDeviceType();
 
     CLI::App app_{"veskar-cli"};
     std::vector<Entry> entries_;
@@ -197,6 +202,7 @@ class CommandLineParser {
     std::string input_;                // monitor, record
     std::string base_;                 // record
     std::vector<std::string> inputs_;  // convert, stats
+    std::string deviceType_;           // devices
 };
 
 CommandLineParser::CommandLineParser() {
@@ -212,7 +218,7 @@ CommandLineParser::CommandLineParser() {
     Flag(app_, "-h,--help", kOtherGroup, "this text", [] {});
     Flag(app_, "--version", kOtherGroup, "the version", [] {});
 
-    entries_.reserve(4);
+    entries_.reserve(5);
     Entry& monitor = AddCommand(Command::Monitor, "monitor", "one line per frame");
     monitor.app->add_option("INPUT", input_);
     Entry& record = AddCommand(Command::Record, "record", "rotating files");
@@ -222,6 +228,8 @@ CommandLineParser::CommandLineParser() {
     convert.app->add_option("INPUT", inputs_);
     Entry& stats = AddCommand(Command::Stats, "stats", "per-address figures");
     stats.app->add_option("INPUT", inputs_);
+    Entry& devices = AddCommand(Command::Devices, "devices", "the device types of --device");
+    devices.app->add_option("TYPE", deviceType_);
 
     for (Entry* entry : {&monitor, &record, &convert}) {
         AddFrameFormat(*entry->app);
@@ -239,6 +247,7 @@ CommandLineParser::CommandLineParser() {
     for (Entry* entry : {&monitor, &record, &convert}) AddStats(*entry->app);
     for (Entry* entry : {&monitor, &record, &stats}) AddQuietMs(*entry->app);
     for (Entry* entry : {&monitor, &record, &convert, &stats}) AddQuiet(*entry->app);
+    for (Entry* entry : {&monitor, &record, &convert, &stats}) AddDecode(*entry->app);
 
     for (Entry* entry : {&monitor, &convert, &stats}) {
         Refuse(*entry, {"--rows", "--size", "--files", "--duration"}, kRotationRefused);
@@ -444,6 +453,41 @@ waits up to its 16 ms latency timer))",
            [this](const std::string& v) { return TakeQuietMs(v, options_.quietMs); });
 }
 
+void CommandLineParser::AddDecode(CLI::App& app) {
+    Flag(app, "--decode", kDecodeGroup,
+         R"(what each frame means: jsonl gains "decoded", xls and csv a column
+Decoded; stats a table per device. Addresses without an entry decode
+by their standard role (0B smart battery, 09 its charger, 08 the SMBus
+host, 0C alert response, 61 ARP), every other one as plain I2C)",
+         [this] { options_.decode.on = true; });
+    Valued(app, "--device", "ADDR=TYPE[,KEY=VALUE...]", kDecodeGroup,
+           R"(the device at ADDR (hex, or a range such as 50-57) is of TYPE,
+with the type's options: --device 24=pmbus,vout_mode=14,name=vcore
+(veskar-cli devices lists the types); repeatable; turns --decode on)",
+           [this](const std::string& v) -> std::string {
+               std::string error;
+               auto entry = decode::ParseDeviceEntry(v, error);
+               if (!entry) return error;
+               options_.decode.on = true;
+               options_.decode.sources.push_back({{}, std::move(*entry)});
+               return {};
+           });
+    Valued(app, "--devices", "FILE", kDecodeGroup,
+           R"(a device map in TOML: the devices, their types, names and options,
+and registers of your own (see examples/*.toml); turns --decode on)",
+           [this](const std::string& v) -> std::string {
+               if (v.empty()) return "--devices needs a file name";
+               options_.decode.on = true;
+               options_.decode.sources.push_back({v, std::nullopt});
+               return {};
+           });
+    Valued(app, "--pair-ms", "N", kDecodeGroup,
+           R"(a write and the read of the same address right after it are one
+transaction when the read comes at most N ms later (default 50))",
+           WholeNumber("--pair-ms", 60000,
+                       [this](std::int64_t n) { options_.decode.pairMs = static_cast<int>(n); }));
+}
+
 void CommandLineParser::AddQuiet(CLI::App& app) {
     Flag(app, "-q,--quiet", kOtherGroup,
          "no summary, no status line, no notices; errors and losses still show",
@@ -481,10 +525,20 @@ std::string CommandLineParser::TakeInputs(Command command) {
     return {};
 }
 
+// devices: the TYPE, if one is given, is one the decoder knows.
+std::string CommandLineParser::TakeDeviceType() {
+    if (!deviceType_.empty() && decode::FindDeviceType(deviceType_) == nullptr) {
+        return "unknown device type \"" + deviceType_ + "\" (veskar-cli devices lists them)";
+    }
+    options_.deviceType = deviceType_;
+    return {};
+}
+
 // The checks made once the command and all of its line are known; the first problem, or nothing.
 std::string CommandLineParser::Finish(const Entry& entry) {
     options_.command = entry.command;
     if (std::string extra = LeftOver(entry); !extra.empty()) return extra;
+    if (entry.command == Command::Devices) return TakeDeviceType();
     const bool readsBack = entry.command == Command::Convert || entry.command == Command::Stats;
     if (readsBack) {
         if (std::string error = TakeInputs(entry.command); !error.empty()) return error;
@@ -714,6 +768,7 @@ std::string UsageText() {
            "       veskar-cli record INPUT BASE.xls [options]\n"
            "       veskar-cli convert INPUT... [-o OUT] [options]\n"
            "       veskar-cli stats INPUT... [options]\n"
+           "       veskar-cli devices [TYPE]\n"
            "       veskar-cli --help | --version\n";
 }
 
@@ -747,6 +802,8 @@ Commands:
                          standard output (or -o OUT); see "Reading files back" below
   stats INPUT...         the per-address table of --stats on standard output, for frame logs,
                          raw captures, or a port or stream until it ends or Ctrl-C
+  devices [TYPE]         the device types --decode knows, a line each; with TYPE, its
+                         commands or registers and its options
 
 INPUT:
 )";
@@ -793,6 +850,14 @@ Reading files back (convert and stats):
     text += parser.OptionsHelp(kReadBackGroup);
     text +=
         R"(  Filters apply as for monitor. Without --format, convert's -o extension chooses the format.
+
+Decoding (monitor, record, convert and stats):
+)";
+    text += parser.OptionsHelp(kDecodeGroup);
+    text +=
+        R"(  A bad map or --device entry is one sentence naming the file, line and column (exit status 2).
+  The decoder sees every frame, shown or not, in the order it came: filters choose the lines
+  shown, not what the devices were told.
 
 Other options:
 )";

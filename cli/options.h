@@ -12,10 +12,25 @@
 #include "cli/output/time_text.h"
 #include "cli/read_back/log_clock.h"
 #include "cli/session/frame_filter.h"
+#include "decode/device_map.h"
 
 namespace veskar::cli {
 
-enum class Command { Monitor, Record, Convert, Stats };
+enum class Command { Monitor, Record, Convert, Stats, Devices };
+
+// One source of the device map: a map file, or a --device entry already checked.
+struct DeviceSource {
+    std::string file;                           // --devices FILE
+    std::optional<decode::DeviceConfig> entry;  // --device ADDR=TYPE[,KEY=VALUE...]
+};
+
+// Decoding: on with --decode, --device or --devices.
+struct DecodeOptions {
+    bool on = false;
+    // In the order given: a later source takes an address from an earlier one.
+    std::vector<DeviceSource> sources;
+    int pairMs = 50;
+};
 
 struct Options {
     Command command = Command::Monitor;
@@ -34,6 +49,8 @@ struct Options {
     std::optional<CivilDate> date;  // convert, stats: the date of a log's first row
     bool skipBad = false;           // convert, stats: count bad lines and go on
     StatsFormat statsFormat = StatsFormat::Table;
+    DecodeOptions decode;
+    std::string deviceType;  // devices: the type to show; empty: list them all
 };
 
 struct CommandLine {

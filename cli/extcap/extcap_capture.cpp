@@ -65,7 +65,7 @@ int RunExtcapCapture(const ExtcapRequest& request, Console& console,
     options.outputPath = request.fifo;
     options.format = Format::Pcapng;
     options.quiet = true;
-    return RunCapture(*input, options, console, stop);
+    return RunCapture(*input, options, nullptr, console, stop);
 }
 
 }  // namespace veskar::cli

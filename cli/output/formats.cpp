@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "capture/frame_row.h"
+#include "cli/output/decoded_text.h"
 #include "cli/output/pcapng_format.h"
 #include "logs/log_file_format.h"
 
@@ -23,11 +24,23 @@ void AppendDecimal(std::string& out, std::uint64_t value) {
 // The frame log's own row line, built from the same pieces as veskar.exe's rows.
 class XlsFormat final : public FrameFormat {
   public:
-    explicit XlsFormat(TimeStyle time) : timeStyle_(time) {}
+    XlsFormat(TimeStyle time, bool decoding) : timeStyle_(time), decoding_(decoding) {}
 
     void AppendFileHeader(std::string& out, int fileNumber) override {
         // As Realtime-Save records: the header line at the top of the first file only.
-        if (fileNumber == 0) out += kLogHeaderLine;
+        if (fileNumber != 0) return;
+        out += kLogHeaderLine;
+        if (decoding_) out.insert(out.size() - 1, kDecodedColumn);
+    }
+
+    // The row, with the decoded text in a fifth field before its LF.
+    void AppendDecodedFrame(std::string& out, const CapturedFrame& captured,
+                            const decode::DecodedFrame& decoded) override {
+        AppendFrame(out, captured);
+        out.pop_back();
+        out += '\t';
+        AppendDecodedField(out, decoded);
+        out += '\n';
     }
 
     void AppendFrame(std::string& out, const CapturedFrame& captured) override {
@@ -43,7 +56,10 @@ class XlsFormat final : public FrameFormat {
     void AppendLoss(std::string&, const LossEvent&) override {}
 
   private:
+    static constexpr std::string_view kDecodedColumn = "\tDecoded";
+
     TimeStyle timeStyle_;
+    bool decoding_;
     TimeFormatter timeText_;
     std::string time_;
     std::string data_;
@@ -53,9 +69,23 @@ class XlsFormat final : public FrameFormat {
 // a line break (ours never do, but the rule is kept).
 class CsvFormat final : public FrameFormat {
   public:
-    explicit CsvFormat(TimeStyle time) : timeStyle_(time) {}
+    CsvFormat(TimeStyle time, bool decoding) : timeStyle_(time), decoding_(decoding) {}
 
-    void AppendFileHeader(std::string& out, int) override { out += "Seq,Time,Len,Data\r\n"; }
+    void AppendFileHeader(std::string& out, int) override {
+        out += decoding_ ? "Seq,Time,Len,Data,Decoded\r\n" : "Seq,Time,Len,Data\r\n";
+    }
+
+    // The row, with the decoded text in a fifth field before its CRLF.
+    void AppendDecodedFrame(std::string& out, const CapturedFrame& captured,
+                            const decode::DecodedFrame& decoded) override {
+        AppendFrame(out, captured);
+        out.resize(out.size() - 2);
+        out += ',';
+        field_.clear();
+        AppendDecodedText(field_, decoded);
+        AppendField(out, field_);
+        out += "\r\n";
+    }
 
     void AppendFrame(std::string& out, const CapturedFrame& captured) override {
         AppendDecimal(out, static_cast<std::uint64_t>(captured.seq));
@@ -97,12 +127,13 @@ class CsvFormat final : public FrameFormat {
     }
 
     TimeStyle timeStyle_;
+    bool decoding_;
     TimeFormatter timeText_;
     std::string field_;
 };
 
-// One JSON object per line; the texts hold only digits, letters and punctuation that JSON takes
-// as it is, so nothing needs escaping.
+// One JSON object per line; the frame's own texts hold only digits, letters and punctuation that
+// JSON takes as it is, so nothing needs escaping (the decoded texts are escaped).
 class JsonLinesFormat final : public FrameFormat {
   public:
     void AppendFileHeader(std::string&, int) override {}
@@ -125,6 +156,16 @@ class JsonLinesFormat final : public FrameFormat {
             out += kDigits[frame.bytes[i] & 0x0F];
         }
         out += captured.damaged ? "\",\"damaged\":true}\n" : "\"}\n";
+    }
+
+    // The object, with "decoded" as its last key.
+    void AppendDecodedFrame(std::string& out, const CapturedFrame& captured,
+                            const decode::DecodedFrame& decoded) override {
+        AppendFrame(out, captured);
+        out.resize(out.size() - 2);
+        out += ",\"decoded\":";
+        AppendDecodedJson(out, decoded);
+        out += "}\n";
     }
 
     void AppendLoss(std::string& out, const LossEvent& loss) override {
@@ -229,12 +270,13 @@ std::string_view NameOf(Format format) {
     return "xls";
 }
 
-std::unique_ptr<FrameFormat> MakeFormat(Format format, TimeStyle time, const FormatOrigin& origin) {
+std::unique_ptr<FrameFormat> MakeFormat(Format format, TimeStyle time, const FormatOrigin& origin,
+                                        bool decoding) {
     switch (format) {
         case Format::Xls:
-            return std::make_unique<XlsFormat>(time);
+            return std::make_unique<XlsFormat>(time, decoding);
         case Format::Csv:
-            return std::make_unique<CsvFormat>(time);
+            return std::make_unique<CsvFormat>(time, decoding);
         case Format::Jsonl:
             return std::make_unique<JsonLinesFormat>();
         case Format::Pcap:

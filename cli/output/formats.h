@@ -11,6 +11,7 @@
 
 #include "capture/captured_frame.h"
 #include "cli/output/time_text.h"
+#include "decode/decoded_frame.h"
 
 namespace veskar::cli {
 
@@ -35,6 +36,13 @@ class FrameFormat {
     // What opens file `fileNumber` (0 for the first or only file) of an output.
     virtual void AppendFileHeader(std::string& out, int fileNumber) = 0;
     virtual void AppendFrame(std::string& out, const CapturedFrame& frame) = 0;
+    // With decoding on, every frame comes here with what it means; formats without a place
+    // for it append the frame alone.
+    virtual void AppendDecodedFrame(std::string& out, const CapturedFrame& frame,
+                                    const decode::DecodedFrame& decoded) {
+        (void)decoded;
+        AppendFrame(out, frame);
+    }
     // Formats without a place for events append nothing.
     virtual void AppendLoss(std::string& out, const LossEvent& loss) = 0;
     virtual bool IsBinary() const { return false; }
@@ -46,9 +54,11 @@ struct FormatOrigin {
     std::string input;    // the port, pipe or file the frames are read from
 };
 
-// `time` is how xls and csv show Time; jsonl, pcap and pcapng always carry the full time.
+// `time` is how xls and csv show Time; jsonl, pcap and pcapng always carry the full time. With
+// `decoding`, xls and csv have a fifth column, Decoded, from their header on, and pcapng carries
+// the decoded text as each packet's comment.
 std::unique_ptr<FrameFormat> MakeFormat(Format format, TimeStyle time,
-                                        const FormatOrigin& origin = {});
+                                        const FormatOrigin& origin = {}, bool decoding = false);
 bool CarriesFullTime(Format format);
 
 }  // namespace veskar::cli

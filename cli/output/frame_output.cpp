@@ -89,10 +89,14 @@ bool FrameOutput::NeedsNextFile(std::size_t recordBytes) const {
     return false;
 }
 
-bool FrameOutput::AddFrame(const CapturedFrame& frame) {
+bool FrameOutput::AddFrame(const CapturedFrame& frame, const decode::DecodedFrame* decoded) {
     if (failed_) return false;
     record_.clear();
-    format_->AppendFrame(record_, frame);
+    if (decoded != nullptr) {
+        format_->AppendDecodedFrame(record_, frame, *decoded);
+    } else {
+        format_->AppendFrame(record_, frame);
+    }
     if (NeedsNextFile(record_.size())) {
         if (!CloseFile() || !OpenFile(fileNumber_ + 1)) return false;
     }

@@ -49,7 +49,8 @@ class FrameOutput {
     bool Start();
 
     // Each is false, with Error(), when the output failed; nothing more is written then.
-    bool AddFrame(const CapturedFrame& frame);
+    // `decoded`: what the frame means, with decoding on.
+    bool AddFrame(const CapturedFrame& frame, const decode::DecodedFrame* decoded = nullptr);
     bool AddLoss(const LossEvent& loss);
     // Hands what was formed to the system (every tick).
     bool Flush();

@@ -18,7 +18,8 @@ FormatOrigin OriginOf(const Options& options, const Console& console) {
 }  // namespace
 
 std::unique_ptr<FrameOutput> OpenFrameOutput(const Options& options, Console& console) {
-    auto format = MakeFormat(options.format, options.time, OriginOf(options, console));
+    auto format =
+        MakeFormat(options.format, options.time, OriginOf(options, console), options.decode.on);
     if (options.command == Command::Record) {
         auto output = std::make_unique<FrameOutput>(
             RecordingBase(options.recordPath), options.format, std::move(format), options.rotation,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/console.h"
+#include "cli/output/decoded_text.h"
 
 namespace veskar::cli {
 namespace {
@@ -148,6 +149,11 @@ void PcapngFormat::AppendPacket(std::string& out, const CapturedFrame& captured,
         out, captured.time, pseudoHeader,
         {reinterpret_cast<const char*>(frame.bytes), static_cast<std::size_t>(frame.length)},
         comment);
+}
+
+void PcapngFormat::AppendDecodedFrame(std::string& out, const CapturedFrame& frame,
+                                      const decode::DecodedFrame& decoded) {
+    AppendPacket(out, frame, DecodedText(decoded));
 }
 
 void PcapngFormat::AppendLoss(std::string& out, const LossEvent& loss) {

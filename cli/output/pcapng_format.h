@@ -22,9 +22,12 @@ class PcapngFormat final : public FrameFormat {
     // Every file of a recording is a whole pcapng file: section header, then interface.
     void AppendFileHeader(std::string& out, int fileNumber) override;
     void AppendFrame(std::string& out, const CapturedFrame& frame) override {
-        // The packet's comment: the frame's decoded text, once frames come with one.
         AppendPacket(out, frame, {});
     }
+    // The decoded text (and its error) is the packet's comment, which Wireshark shows and
+    // filters on (frame.comment).
+    void AppendDecodedFrame(std::string& out, const CapturedFrame& frame,
+                            const decode::DecodedFrame& decoded) override;
     void AppendLoss(std::string& out, const LossEvent& loss) override;
     bool IsBinary() const override { return true; }
 

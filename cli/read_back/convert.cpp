@@ -62,7 +62,8 @@ int ConvertFailed(FrameFileReader::Outcome outcome, const std::string& error, Fr
 
 }  // namespace
 
-int RunConvert(const Options& options, Console& console, const std::atomic<bool>& stop) {
+int RunConvert(const Options& options, decode::FrameDecoder* decoder, Console& console,
+               const std::atomic<bool>& stop) {
     const InputFiles inputs = ResolveInputFiles(options.inputs);
     if (!AllThere(inputs, console)) return kExitFailure;
     if (!options.outputPath.empty() && IsAnInput(options.outputPath, inputs)) {
@@ -73,7 +74,8 @@ int RunConvert(const Options& options, Console& console, const std::atomic<bool>
     const std::unique_ptr<FrameOutput> output = OpenFrameOutput(options, console);
     if (!output) return kExitFailure;
 
-    FrameSink sink(options.filter, output.get());
+    FrameSink sink(options.filter, output.get(), decoder);
+    if (options.stats) sink.CountDecoded();
     FrameFileReader reader(ReaderSettings(options), console,
                            [&sink](const CapturedFrame& frame) { return sink.Take(frame); });
     std::string error;
@@ -86,7 +88,10 @@ int RunConvert(const Options& options, Console& console, const std::atomic<bool>
         console.Error(output->Error());
         return kExitFailure;
     }
-    if (options.stats) std::cerr << sink.Stats().Table(FramesSpan(sink.Stats()));
+    if (options.stats) {
+        std::cerr << sink.Stats().Table(FramesSpan(sink.Stats()));
+        if (decoder) std::cerr << '\n' << sink.Decoded().Report(StatsFormat::Table);
+    }
     std::string summary = ReadText(reader, inputs) + "; " +
                           Plural(output->FramesSaved(), "frame", "frames") + " written to " +
                           output->FirstName();

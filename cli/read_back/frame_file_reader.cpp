@@ -35,11 +35,22 @@ const char* OtherFormatOf(std::string_view first) {
     return nullptr;
 }
 
+// A log written with --decode has a fifth field, Decoded (its header too): what the frame meant
+// then, which a reader does not need; the frame is in the first four.
+std::string_view WithoutDecodedField(std::string_view line) {
+    std::size_t tab = std::string_view::npos;
+    for (int field = 0; field < 4; ++field) {
+        tab = line.find('\t', tab + 1);
+        if (tab == std::string_view::npos) return line;
+    }
+    return line.substr(0, tab);
+}
+
 bool FirstLineIsRow(std::string_view first) {
     const std::size_t end = first.substr(0, kSniffLineBytes).find('\n');
     if (end == std::string_view::npos) return false;
     LogRow row;
-    return ParseLogLine(first.substr(0, end), row).empty();
+    return ParseLogLine(WithoutDecodedField(first.substr(0, end)), row).empty();
 }
 
 }  // namespace
@@ -150,6 +161,7 @@ bool FrameFileReader::TakeBytes(std::string_view bytes, const InputFile& file) {
 
 bool FrameFileReader::TakeLine(std::string_view line, const InputFile& file, bool noLineEnd) {
     ++lineNumber_;
+    line = WithoutDecodedField(line);
     if (line == kLogHeaderText && !noLineEnd) {
         if (lineNumber_ == 1) {
             ++filesWithHeader_;

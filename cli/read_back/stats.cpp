@@ -50,14 +50,27 @@ std::string LossText(const CaptureStats& stats) {
            std::to_string(stats.LineErrors().Total()) + " driver errors";
 }
 
+// With decoding, the figures per device follow the per-address ones: after an empty line in a
+// table or csv, as objects of their own in jsonl.
+std::string DecodedReport(const Options& options, const decode::FrameDecoder* decoder,
+                          const DecodeStats& decoded) {
+    if (decoder == nullptr) return {};
+    const std::string separator = options.statsFormat == StatsFormat::Table ? "\n"
+                                  : options.statsFormat == StatsFormat::Csv ? "\r\n"
+                                                                            : "";
+    return separator + decoded.Report(options.statsFormat);
+}
+
 // stats of a port or a stream: the capture loop of monitor, with an output that keeps nothing.
-int LiveStats(const Options& options, InputSource& input, Console& console,
-              const std::atomic<bool>& stop) {
+int LiveStats(const Options& options, decode::FrameDecoder* decoder, InputSource& input,
+              Console& console, const std::atomic<bool>& stop) {
     FrameOutput output(OutputFile::Over(std::make_unique<NoFile>(), "(counted only)"),
                        std::make_unique<NoFormat>());
     SessionSettings settings;
     settings.filter = options.filter;
     settings.quietMs = options.quietMs;
+    settings.decoder = decoder;
+    settings.countDecoded = true;
     CaptureSession session(input, output, nullptr, settings, console);
     const auto started = std::chrono::steady_clock::now();
     const SessionEnd end = session.Run(stop);
@@ -66,31 +79,34 @@ int LiveStats(const Options& options, InputSource& input, Console& console,
     const std::string report = options.statsFormat == StatsFormat::Table
                                    ? session.StatsText()
                                    : StatsReport(options.statsFormat, session.Stats(), seconds);
-    if (!PrintReport(report, console)) return kExitFailure;
-    const StreamDecoder& decoder = session.Decoder();
-    console.Notice(input.Name() + ": " + Plural(decoder.LastSeq(), "frame", "frames") +
+    if (!PrintReport(report + DecodedReport(options, decoder, session.Decoded()), console))
+        return kExitFailure;
+    const StreamDecoder& stream = session.Decoder();
+    console.Notice(input.Name() + ": " + Plural(stream.LastSeq(), "frame", "frames") +
                    (options.filter.ShowsEverything()
                         ? ""
                         : " (" + std::to_string(session.Stats().FramesShown()) + " counted)") +
-                   ", " + std::to_string(decoder.BytesReceived()) + " bytes received, " +
-                   std::to_string(decoder.BytesOutsideFrames()) + " outside any frame; " +
+                   ", " + std::to_string(stream.BytesReceived()) + " bytes received, " +
+                   std::to_string(stream.BytesOutsideFrames()) + " outside any frame; " +
                    LossText(session.Stats()) + ".");
     return end == SessionEnd::InputFailed ? kExitFailure : kExitOk;
 }
 
 }  // namespace
 
-int RunStats(const Options& options, Console& console, const std::atomic<bool>& stop) {
+int RunStats(const Options& options, decode::FrameDecoder* decoder, Console& console,
+             const std::atomic<bool>& stop) {
     const InputFiles inputs = ResolveInputFiles(options.inputs);
     TellNotices(inputs, console);
-    FrameSink sink(options.filter, nullptr);
+    FrameSink sink(options.filter, nullptr, decoder);
+    sink.CountDecoded();
     FrameFileReader reader(ReaderSettings(options), console,
                            [&sink](const CapturedFrame& frame) { return sink.Take(frame); });
     std::string error;
     std::unique_ptr<InputSource> live;
     const FrameFileReader::Outcome outcome = ReadAll(inputs, reader, stop, error, &live);
     if (live) {
-        if (inputs.files.size() == 1) return LiveStats(options, *live, console, stop);
+        if (inputs.files.size() == 1) return LiveStats(options, decoder, *live, console, stop);
         console.Error(live->Name() + " is a port or a stream: it must be the only INPUT of stats");
         return kExitUsage;
     }
@@ -102,7 +118,9 @@ int RunStats(const Options& options, Console& console, const std::atomic<bool>& 
         return kExitFailure;
     }
     const CaptureStats& stats = sink.Stats();
-    if (!PrintReport(StatsReport(options.statsFormat, stats, FramesSpan(stats)), console)) {
+    if (!PrintReport(StatsReport(options.statsFormat, stats, FramesSpan(stats)) +
+                         DecodedReport(options, decoder, sink.Decoded()),
+                     console)) {
         return kExitFailure;
     }
     console.Notice(ReadText(reader, inputs) + "; " +

@@ -7,12 +7,14 @@
 
 #include "cli/console.h"
 #include "cli/options.h"
+#include "decode/frame_decoder.h"
 
 namespace veskar::cli {
 
 // The program's exit status: 0 when everything was read (or on the stop flag), 1 when an input
 // failed or a log line was bad (without --skip-bad), 2 for a port among other inputs (a use that
 // only shows once the inputs are open).
-int RunStats(const Options& options, Console& console, const std::atomic<bool>& stop);
+int RunStats(const Options& options, decode::FrameDecoder* decoder, Console& console,
+             const std::atomic<bool>& stop);
 
 }  // namespace veskar::cli

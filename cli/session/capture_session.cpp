@@ -55,8 +55,10 @@ CaptureSession::CaptureSession(InputSource& input, FrameOutput& output, OutputFi
       settings_(settings),
       console_(console),
       decoder_([this](const CapturedFrame& frame) { OnFrame(frame); }),
-      sink_(settings.filter, &output),
-      quiet_(settings.quietMs) {}
+      sink_(settings.filter, &output, settings.decoder),
+      quiet_(settings.quietMs) {
+    if (settings.countDecoded) sink_.CountDecoded();
+}
 
 SessionEnd CaptureSession::Run(const std::atomic<bool>& stop) {
     started_ = Clock::now();

@@ -36,6 +36,8 @@ struct SessionSettings {
     FrameFilter filter;
     int quietMs = 10;
     std::size_t queueBound = ArrivalQueue::kDefaultBound;
+    decode::FrameDecoder* decoder = nullptr;  // with decoding on
+    bool countDecoded = false;                // figures per device of the decoded frames
 };
 
 enum class SessionEnd {
@@ -65,6 +67,7 @@ class CaptureSession {
     const CaptureStats& Stats() const { return sink_.Stats(); }
     // Frames that a USB bridge holding bytes may have cut, for any front end to report.
     std::int64_t SuspectedBridgeCuts() const { return decoder_.SuspectedCuts(); }
+    const DecodeStats& Decoded() const { return sink_.Decoded(); }
 
   private:
     static constexpr auto kTick = std::chrono::milliseconds(10);

@@ -3,10 +3,12 @@
 namespace veskar::cli {
 
 bool FrameSink::Take(const CapturedFrame& frame) {
+    const decode::DecodedFrame* decoded = decoder_ ? &decoder_->Decode(frame) : nullptr;
     if (!filter_.Accepts(frame.frame)) return true;
     stats_.AddShown(frame);
+    if (countDecoded_) decodeStats_.Add(frame, *decoded);
     if (output_ == nullptr) return true;
-    if (!output_->AddFrame(frame)) return false;
+    if (!output_->AddFrame(frame, decoded)) return false;
     return output_->PendingBytes() < kFlushAtBytes || output_->Flush();
 }
 

@@ -10,7 +10,9 @@
 #include "capture/captured_frame.h"
 #include "cli/output/frame_output.h"
 #include "cli/session/capture_stats.h"
+#include "cli/session/decode_stats.h"
 #include "cli/session/frame_filter.h"
+#include "decode/frame_decoder.h"
 
 namespace veskar::cli {
 
@@ -18,8 +20,11 @@ class FrameSink {
   public:
     static constexpr std::size_t kFlushAtBytes = std::size_t{4} << 20;
 
-    // `output` may be null: the frames are only counted (stats).
-    FrameSink(const FrameFilter& filter, FrameOutput* output) : filter_(filter), output_(output) {}
+    // `output` may be null: the frames are only counted (stats). `decoder` (may be null) sees
+    // every frame, shown or not, so that its pairs and devices follow the whole bus.
+    FrameSink(const FrameFilter& filter, FrameOutput* output,
+              decode::FrameDecoder* decoder = nullptr)
+        : filter_(filter), output_(output), decoder_(decoder) {}
 
     // False when the output failed (its Error() says why); it takes nothing more then.
     bool Take(const CapturedFrame& frame);
@@ -27,11 +32,17 @@ class FrameSink {
     bool TakeLoss(const LossEvent& loss);
 
     const CaptureStats& Stats() const { return stats_; }
+    // Per device figures of the frames shown (with a decoder), from now on.
+    void CountDecoded() { countDecoded_ = decoder_ != nullptr; }
+    const DecodeStats& Decoded() const { return decodeStats_; }
 
   private:
     FrameFilter filter_;
     FrameOutput* output_;
+    decode::FrameDecoder* decoder_;
     CaptureStats stats_;
+    DecodeStats decodeStats_;
+    bool countDecoded_ = false;
 };
 
 }  // namespace veskar::cli

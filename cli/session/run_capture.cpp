@@ -26,8 +26,8 @@ int ExitCodeOf(SessionEnd end) {
 
 }  // namespace
 
-int RunCapture(InputSource& input, const Options& options, Console& console,
-               const std::atomic<bool>& stop) {
+int RunCapture(InputSource& input, const Options& options, decode::FrameDecoder* decoder,
+               Console& console, const std::atomic<bool>& stop) {
     std::string error;
     std::unique_ptr<OutputFile> raw;
     if (!options.rawPath.empty()) {
@@ -43,10 +43,15 @@ int RunCapture(InputSource& input, const Options& options, Console& console,
     SessionSettings settings;
     settings.filter = options.filter;
     settings.quietMs = options.quietMs;
+    settings.decoder = decoder;
+    settings.countDecoded = options.stats;
     CaptureSession session(input, *output, raw.get(), settings, console);
     const SessionEnd end = session.Run(stop);
 
-    if (options.stats) std::cerr << session.StatsText();
+    if (options.stats) {
+        std::cerr << session.StatsText();
+        if (decoder) std::cerr << '\n' << session.Decoded().Report(StatsFormat::Table);
+    }
     console.Notice(session.Summary());
     return ExitCodeOf(end);
 }

@@ -9,12 +9,14 @@
 #include "cli/console.h"
 #include "cli/input/input_source.h"
 #include "cli/options.h"
+#include "decode/frame_decoder.h"
 
 namespace veskar::cli {
 
 // The program's exit status: 0 when the input ended, on the stop flag or when the reader of
 // the output went away; 1 when a file could not be created or the port or an output failed.
-int RunCapture(InputSource& input, const Options& options, Console& console,
-               const std::atomic<bool>& stop);
+// `decoder`, when given, decodes every frame as it arrives.
+int RunCapture(InputSource& input, const Options& options, decode::FrameDecoder* decoder,
+               Console& console, const std::atomic<bool>& stop);
 
 }  // namespace veskar::cli
