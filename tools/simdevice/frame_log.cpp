@@ -68,6 +68,13 @@ void FrameLogWriter::Write(const Piece& piece) {
         AppendHex(pending_, frame);
         pending_ += '\n';
     }
+    if (!piece.decoded.empty()) {
+        pending_ += "# decoded ";
+        pending_ += seqDigits_;
+        pending_ += ": ";
+        pending_ += piece.decoded;
+        pending_ += '\n';
+    }
 }
 
 void FrameLogWriter::NotePause(double ms, std::size_t bytesBefore) {

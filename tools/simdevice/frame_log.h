@@ -11,6 +11,8 @@
 // send, where the line paused longer than planned inside it or before it ("# pause: ..."), so
 // that a test can tell a receiver that rightly ended a frame at such a pause from one that cut
 // it wrongly.
+// The board scenario also notes what each frame means after it ("# decoded <seq>: <text>"), as
+// veskar-cli --decode with examples/board.toml must show it.
 
 #include <cstdint>
 #include <fstream>

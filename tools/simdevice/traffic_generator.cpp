@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::array<std::string_view, kAllScenarios.size()> kNames = {
     "realistic",      "smallest", "bursts", "stray",        "hdr-in-data",     "back-to-back",
-    "worked-example", "garbage",  "mixed",  "long-garbage", "long-then-quiet",
+    "worked-example", "garbage",  "mixed",  "long-garbage", "long-then-quiet", "board",
 };
 
 // The board of the realistic scenario.
@@ -135,6 +135,9 @@ bool TrafficGenerator::Next(Piece& piece) {
             case Scenario::LongThenQuiet:
                 AddLongFrameThenQuiet();
                 break;
+            case Scenario::Board:
+                AddBoardPeriod();
+                break;
         }
         ++round_;
     }
@@ -180,6 +183,7 @@ Piece& TrafficGenerator::NewPiece(double quietBeforeMs) {
     piece.quietBeforeMs = quietBeforeMs;
     piece.bytes.clear();
     piece.framesSent = 0;
+    piece.decoded.clear();
     return piece;
 }
 
@@ -346,6 +350,184 @@ void TrafficGenerator::AddGarbageStretch(int longest) {
 void TrafficGenerator::AddLongFrameThenQuiet() {
     const int data = longFrameData_[round_ % longFrameData_.size()];
     Queue(round_ == 0 ? 0 : kLongThenQuietGapMs, kEepromRead, RandomBytesWithoutMarker(data));
+}
+
+namespace {
+
+// The board's addresses, as examples/board.toml names them.
+constexpr std::uint8_t kRegulator = 0x24;       // PMBus, every transaction with PEC
+constexpr std::uint8_t kBattery = 0x0B;         // Smart Battery, with PEC
+constexpr std::uint8_t kCurrentMonitor = 0x40;  // INA219 with a 0.1 ohm shunt
+constexpr std::uint8_t kThermometer = 0x48;     // LM75
+constexpr std::uint8_t kMemory = 0x50;          // 24C32
+constexpr std::uint8_t kClock = 0x68;           // DS3231
+constexpr std::uint8_t kNobody = 0x3C;          // a probe nobody answers
+constexpr double kBoardGapMs = 1;               // between transactions
+constexpr double kBoardPeriodMs = 100;
+
+// SMBus PEC: CRC-8, polynomial x^8 + x^2 + x + 1, from 0.
+std::uint8_t Crc8(std::uint8_t crc, const Bytes& bytes) {
+    for (const std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = static_cast<std::uint8_t>((crc & 0x80) != 0 ? crc << 1 ^ 0x07 : crc << 1);
+        }
+    }
+    return crc;
+}
+
+std::string Hex(unsigned value, int digits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text = "0x";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        text += kDigits[value >> shift & 0xF];
+    return text;
+}
+
+std::string TwoDigits(int value) {
+    return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+}
+
+std::uint8_t Bcd(int value) {
+    return static_cast<std::uint8_t>(value / 10 << 4 | value % 10);
+}
+
+Bytes Word(int value) {  // SMBus words: low byte first
+    return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8 & 0xFF)};
+}
+
+Bytes BigWord(int value) {  // the chips' registers: high byte first
+    return {static_cast<std::uint8_t>(value >> 8 & 0xFF), static_cast<std::uint8_t>(value & 0xFF)};
+}
+
+std::uint8_t WriteByteOf(std::uint8_t address) {
+    return static_cast<std::uint8_t>(address << 1);
+}
+
+std::uint8_t ReadByteOf(std::uint8_t address) {
+    return static_cast<std::uint8_t>(address << 1 | 1);
+}
+
+constexpr const char* kAddressOnly =
+    "address only: a quick command, a probe nobody answered, or acknowledge polling";
+constexpr const char* kPolling =
+    "address only: acknowledge polling after the write, a quick command, or a probe nobody "
+    "answered";
+
+}  // namespace
+
+void TrafficGenerator::QueueDecoded(double quietBeforeMs, std::uint8_t addressByte,
+                                    const Bytes& data, std::string decoded) {
+    Queue(quietBeforeMs, addressByte, data);
+    stretch_[size_ - 1].decoded = std::move(decoded);
+}
+
+void TrafficGenerator::QueueSmbusWrite(std::uint8_t address, const Bytes& data,
+                                       std::string decoded) {
+    Bytes frame = data;
+    frame.push_back(Crc8(Crc8(0, {WriteByteOf(address)}), data));
+    QueueDecoded(kBoardGapMs, WriteByteOf(address), frame, std::move(decoded));
+}
+
+void TrafficGenerator::QueueSmbusRead(std::uint8_t address, std::uint8_t command, const Bytes& data,
+                                      std::string commandDecoded, std::string decoded,
+                                      bool badPec) {
+    QueueDecoded(kBoardGapMs, WriteByteOf(address), {command}, std::move(commandDecoded));
+    const std::uint8_t pec =
+        Crc8(Crc8(0, {WriteByteOf(address), command, ReadByteOf(address)}), data);
+    Bytes frame = data;
+    frame.push_back(badPec ? static_cast<std::uint8_t>(pec ^ 0x5A) : pec);
+    if (badPec) {
+        decoded += " bad; ERROR: PEC is " + Hex(frame.back(), 2) + ", expected " + Hex(pec, 2);
+    } else {
+        decoded += " ok";
+    }
+    QueueDecoded(0, ReadByteOf(address), frame, std::move(decoded));
+}
+
+void TrafficGenerator::QueueRegisterRead(std::uint8_t address, const Bytes& pointer,
+                                         const Bytes& data, std::string pointerDecoded,
+                                         std::string decoded) {
+    QueueDecoded(kBoardGapMs, WriteByteOf(address), pointer, std::move(pointerDecoded));
+    QueueDecoded(0, ReadByteOf(address), data, std::move(decoded));
+}
+
+// One period of the board (about 100 ms of line time): the regulator's telemetry, the battery's
+// figures, the thermometer, the current monitor (calibrated in the first period), the clock, an
+// EEPROM page written, polled and read back, and a probe nobody answers. Each period moves the
+// clock's seconds and the EEPROM page on; every fourth sends one wrong PEC.
+void TrafficGenerator::AddBoardPeriod() {
+    const std::size_t first = size_;
+    const auto period = static_cast<int>(round_ % 3600);
+    // The regulator: PAGE, VOUT_MODE, the readings, the status, the maker.
+    QueueSmbusWrite(kRegulator, {0x00, 0x00}, "write PAGE = 0, PEC ok");
+    QueueSmbusRead(kRegulator, 0x20, {0x14}, "VOUT_MODE",
+                   "VOUT_MODE = 0x14: linear, exponent -12, PEC");
+    QueueSmbusRead(kRegulator, 0x88, Word(0xD280), "READ_VIN", "READ_VIN = 10.0 V, PEC");
+    QueueSmbusRead(kRegulator, 0x8B, Word(0x1333), "READ_VOUT",
+                   "READ_VOUT = 1.200 V (0x1333), PEC");
+    QueueSmbusRead(kRegulator, 0x8C, Word(0xD0F0), "READ_IOUT", "READ_IOUT = 3.75 A, PEC",
+                   round_ % 4 == 1);
+    QueueSmbusRead(kRegulator, 0x8D, Word(0xE25A), "READ_TEMPERATURE_1",
+                   "READ_TEMPERATURE_1 = 37.625 °C, PEC");
+    QueueSmbusRead(kRegulator, 0x79, Word(0x0842), "STATUS_WORD",
+                   "STATUS_WORD = 0x0842: POWER_GOOD#, OFF, CML, PEC");
+    QueueSmbusRead(kRegulator, 0x99, {0x04, 'A', 'C', 'M', 'E'}, "MFR_ID",
+                   "MFR_ID = \"ACME\", PEC");
+    // The battery.
+    QueueSmbusRead(kBattery, 0x08, Word(2982), "Temperature", "Temperature = 25.05 °C, PEC");
+    QueueSmbusRead(kBattery, 0x09, Word(12348), "Voltage", "Voltage = 12348 mV, PEC");
+    QueueSmbusRead(kBattery, 0x0A, Word(-1000 & 0xFFFF), "Current", "Current = -1000 mA, PEC");
+    QueueSmbusRead(kBattery, 0x0D, Word(85), "RelativeStateOfCharge",
+                   "RelativeStateOfCharge = 85 %, PEC");
+    QueueSmbusRead(kBattery, 0x0F, Word(4000), "RemainingCapacity",
+                   "RemainingCapacity = 4000 mAh, PEC");
+    QueueSmbusRead(kBattery, 0x16, Word(0x00C0), "BatteryStatus",
+                   "BatteryStatus = 0x00C0: INITIALIZED, DISCHARGING; error OK, PEC");
+    // The thermometer.
+    QueueRegisterRead(kThermometer, {0x00}, BigWord(0x1780), "Temperature",
+                      "Temperature = 23.5 °C");
+    // The current monitor: calibrated once, then shunt, bus, current and power.
+    if (round_ == 0) {
+        QueueDecoded(kBoardGapMs, WriteByteOf(kCurrentMonitor), {0x05, 0x10, 0x00},
+                     "write Calibration = 4096 (current 0.1 mA a step)");
+    }
+    QueueRegisterRead(kCurrentMonitor, {0x01}, BigWord(100), "ShuntVoltage",
+                      "ShuntVoltage = 1.00 mV");
+    QueueRegisterRead(kCurrentMonitor, {0x02}, BigWord(0x5DC2), "BusVoltage",
+                      "BusVoltage = 12.000 V, CNVR");
+    QueueRegisterRead(kCurrentMonitor, {0x04}, BigWord(1234), "Current",
+                      "Current = 123.4 mA (0x04D2)");
+    QueueRegisterRead(kCurrentMonitor, {0x03}, BigWord(256), "Power", "Power = 512.0 mW (0x0100)");
+    // The clock: 2026-12-11 14:MM:SS, a Friday (day 5).
+    const int seconds = period % 60;
+    const int minutes = period / 60;
+    QueueRegisterRead(
+        kClock, {0x00}, {Bcd(seconds), Bcd(minutes), Bcd(14), 5, Bcd(11), Bcd(12), Bcd(26)},
+        "pointer 0x00 (Seconds)",
+        "read 2026-12-11 14:" + TwoDigits(minutes) + ":" + TwoDigits(seconds) + ", day 5");
+    // The EEPROM: a page of 8 bytes written, polled twice during its write cycle, read back,
+    // and the byte after it read from the address the chip holds.
+    const int at = static_cast<int>(round_ % 128) * 32;
+    const Bytes offset = BigWord(at);
+    const Bytes page = RandomBytesWithoutMarker(8);  // the seed's, as in every scenario
+    Bytes write = offset;
+    write.insert(write.end(), page.begin(), page.end());
+    QueueDecoded(kBoardGapMs, WriteByteOf(kMemory), write, "write 8 bytes at " + Hex(at, 4));
+    QueueDecoded(1, WriteByteOf(kMemory), {}, kPolling);
+    QueueDecoded(1, WriteByteOf(kMemory), {}, kPolling);
+    QueueDecoded(kEepromWriteCycleMs, WriteByteOf(kMemory), offset, "set address " + Hex(at, 4));
+    QueueDecoded(0, ReadByteOf(kMemory), page, "read 8 bytes at " + Hex(at, 4));
+    QueueDecoded(kBoardGapMs, ReadByteOf(kMemory), {RandomByte()},
+                 "read 1 byte at " + Hex(at + 8, 4) + " (current address)");
+    // Nobody answers.
+    QueueDecoded(kBoardGapMs, WriteByteOf(kNobody), {}, kAddressOnly);
+
+    double lineMs = 0;
+    for (std::size_t piece = first; piece < size_; ++piece) {
+        lineMs += stretch_[piece].quietBeforeMs + LineSeconds(stretch_[piece].bytes.size()) * 1000;
+    }
+    stretch_[first].quietBeforeMs = round_ == 0 ? 0 : std::max(0.0, kBoardPeriodMs - lineMs);
 }
 
 Traffic GenerateTraffic(Scenario scenario, std::uint64_t seed, std::int64_t frameCount,

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,12 +30,13 @@ enum class Scenario {
     Mixed,          // frames with 1 to 32 data bytes
     LongGarbage,    // garbage ten times as long: seconds without a marker, frames near 64 KiB
     LongThenQuiet,  // long reads, each followed by silence: what a USB bridge's timer cuts
+    Board,          // SMBus, PMBus, a smart battery and common chips, each frame's meaning known
 };
 
-inline constexpr std::array<Scenario, 11> kAllScenarios = {
+inline constexpr std::array<Scenario, 12> kAllScenarios = {
     Scenario::Realistic, Scenario::Smallest,    Scenario::Bursts,        Scenario::Stray,
     Scenario::HdrInData, Scenario::BackToBack,  Scenario::WorkedExample, Scenario::Garbage,
-    Scenario::Mixed,     Scenario::LongGarbage, Scenario::LongThenQuiet,
+    Scenario::Mixed,     Scenario::LongGarbage, Scenario::LongThenQuiet, Scenario::Board,
 };
 
 // The most data bytes one frame carries, so that a frame stays below 64 KiB.
@@ -55,6 +57,9 @@ struct Piece {
     Bytes bytes;               // one marker with its frame, or stray bytes without a marker
     int framesSent = 0;        // the markers among the bytes
     std::vector<Bytes> shown;  // the non-empty frames a receiver shows for these bytes, in order
+    // board: what the one frame shown means, as veskar-cli --decode with examples/board.toml
+    // tells it (the text, then "; ERROR: " and the error where there is one); else empty.
+    std::string decoded;
 };
 
 // The frames a receiver shows for the bytes that follow one marker: "HDR" inside them splits
@@ -113,6 +118,18 @@ class TrafficGenerator {
     // `longest`: the longest stretch and the longest huge frame, in bytes.
     void AddGarbageStretch(int longest);
     void AddLongFrameThenQuiet();
+    void AddBoardPeriod();
+    // A board frame and what it means; `pec` appends the SMBus Packet Error Code over
+    // `crcBefore` (the write frame of a read, or 0) and the frame.
+    void QueueDecoded(double quietBeforeMs, std::uint8_t addressByte, const Bytes& data,
+                      std::string decoded);
+    // The board's SMBus transactions: a write with PEC, and a command write followed by a read
+    // with PEC (`badPec` sends a wrong one).
+    void QueueSmbusWrite(std::uint8_t address, const Bytes& data, std::string decoded);
+    void QueueSmbusRead(std::uint8_t address, std::uint8_t command, const Bytes& data,
+                        std::string commandDecoded, std::string decoded, bool badPec = false);
+    void QueueRegisterRead(std::uint8_t address, const Bytes& pointer, const Bytes& data,
+                           std::string pointerDecoded, std::string decoded);
 
     Scenario scenario_;
     std::uint64_t state_;
