@@ -46,7 +46,7 @@ def check(condition, path, what):
 def read_frame_log(path):
     """The frames of a log: `<seq> <len> <hex bytes>` lines; '#' lines are comments."""
     frames = []
-    with open(path, encoding="ascii") as log:
+    with open(path, encoding="utf-8") as log:
         for number, line in enumerate(log, 1):
             if not line.strip() or line.startswith("#"):
                 continue
@@ -106,7 +106,7 @@ def frame_log_cuts(path, quiet_ms):
 def frame_log_has_ended(path):
     """True once the device wrote its closing `# end:` line."""
     try:
-        with open(path, encoding="ascii") as log:
+        with open(path, encoding="utf-8") as log:
             return any(line.startswith("# end:") for line in log)
     except FileNotFoundError:
         return False
