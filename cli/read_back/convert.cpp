@@ -77,7 +77,9 @@ int RunConvert(const Options& options, decode::FrameDecoder* decoder, Console& c
     FrameSink sink(options.filter, output.get(), decoder);
     if (options.stats) sink.CountDecoded();
     FrameFileReader reader(ReaderSettings(options), console,
-                           [&sink](const CapturedFrame& frame) { return sink.Take(frame); });
+                           [&sink, &reader](const CapturedFrame& frame) {
+                               return sink.Take(frame, reader.WholeSecondTime());
+                           });
     std::string error;
     const FrameFileReader::Outcome outcome = ReadAll(inputs, reader, stop, error, nullptr);
     if (outcome != FrameFileReader::Outcome::Done && outcome != FrameFileReader::Outcome::Stopped) {

@@ -179,6 +179,8 @@ bool FrameFileReader::TakeLine(std::string_view line, const InputFile& file, boo
     const std::optional<Timestamp> time = TimeOf(row_.time, file);
     if (!time) return false;
     ++rows_;
+    wholeSecondTime_ = row_.time.kind == LogTime::Kind::Unknown ||
+                       (row_.time.kind == LogTime::Kind::TimeOfDay && row_.time.micros == 0);
     const CapturedFrame frame{
         row_.seq, *time, Frame{row_.bytes.data(), static_cast<std::int32_t>(row_.bytes.size())},
         false};
@@ -234,6 +236,7 @@ FrameFileReader::Outcome FrameFileReader::ReadRaw(InputSource& input, const Inpu
                                                   std::string_view first,
                                                   const std::atomic<bool>& stop) {
     ++rawFiles_;
+    wholeSecondTime_ = false;  // the frames take the time they are decoded
     bool sinkFailed = false;
     std::int64_t frames = 0;
     StreamDecoder decoder([&](const CapturedFrame& frame) {

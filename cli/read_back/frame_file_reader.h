@@ -68,6 +68,8 @@ class FrameFileReader {
     int FilesWithHeader() const { return filesWithHeader_; }
     // The date given to the first row without one, and where it came from; empty if none was.
     const std::string& DateSource() const { return dateSource_; }
+    // Whether the row just handed on has a time only to the second (HH:MM:SS, or none).
+    bool WholeSecondTime() const { return wholeSecondTime_; }
     int DaysPassed() const { return clock_ ? clock_->DaysPassed() : 0; }
 
   private:
@@ -93,6 +95,7 @@ class FrameFileReader {
     bool skipping_ = false;  // within an overlong line, up to its end
     std::int64_t lineNumber_ = 0;
     std::optional<Outcome> stopped_;
+    bool wholeSecondTime_ = false;
     std::string error_;
     std::string room_;
     std::int64_t rows_ = 0;

@@ -101,7 +101,9 @@ int RunStats(const Options& options, decode::FrameDecoder* decoder, Console& con
     FrameSink sink(options.filter, nullptr, decoder);
     sink.CountDecoded();
     FrameFileReader reader(ReaderSettings(options), console,
-                           [&sink](const CapturedFrame& frame) { return sink.Take(frame); });
+                           [&sink, &reader](const CapturedFrame& frame) {
+                               return sink.Take(frame, reader.WholeSecondTime());
+                           });
     std::string error;
     std::unique_ptr<InputSource> live;
     const FrameFileReader::Outcome outcome = ReadAll(inputs, reader, stop, error, &live);

@@ -27,7 +27,10 @@ class FrameSink {
         : filter_(filter), output_(output), decoder_(decoder) {}
 
     // False when the output failed (its Error() says why); it takes nothing more then.
-    bool Take(const CapturedFrame& frame);
+    // `wholeSeconds`: the frame's time is only to the second (a frame log's HH:MM:SS), so a
+    // write and a read in the same or neighbouring seconds may have come right after another;
+    // the decoder takes them as close enough to pair.
+    bool Take(const CapturedFrame& frame, bool wholeSeconds = false);
     // Bytes lost on the way in: counted, and an event in the formats that have a place for one.
     bool TakeLoss(const LossEvent& loss);
 
@@ -37,12 +40,16 @@ class FrameSink {
     const DecodeStats& Decoded() const { return decodeStats_; }
 
   private:
+    const decode::DecodedFrame& Decode(const CapturedFrame& frame, bool wholeSeconds);
+
     FrameFilter filter_;
     FrameOutput* output_;
     decode::FrameDecoder* decoder_;
     CaptureStats stats_;
     DecodeStats decodeStats_;
     bool countDecoded_ = false;
+    Timestamp lastTime_;     // the time of the frame before
+    Timestamp decodedTime_;  // the time the decoder was given with it
 };
 
 }  // namespace veskar::cli
