@@ -229,6 +229,57 @@ TEST(OptionsTest, ConvertAndStatsMistakesAreUsageErrors) {
     EXPECT_EQ(empty.error, "INPUT is empty");
 }
 
+TEST(OptionsTest, DecodingOptionsKeepTheirOrderAndTurnDecodingOn) {
+    EXPECT_FALSE(Parse("monitor x").options.decode.on);
+    EXPECT_EQ(Parse("monitor x").options.decode.pairMs, 50);
+    for (const char* line : {"monitor x --decode", "record x b.xls --device 48=lm75",
+                             "convert a_0.xls --devices board.toml", "stats a_0.xls --decode"}) {
+        const CommandLine parsed = Parse(line);
+        ASSERT_EQ(parsed.action, CommandLine::Action::Run) << line << ": " << parsed.error;
+        EXPECT_TRUE(parsed.options.decode.on) << line;
+    }
+    // A later source takes an address from an earlier one, so their order is kept.
+    const CommandLine line = Parse(
+        "monitor x --device 24=pmbus,vout_mode=14 --devices board.toml --device 50=24c32 "
+        "--pair-ms 20");
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    const auto& sources = line.options.decode.sources;
+    ASSERT_EQ(sources.size(), 3u);
+    ASSERT_TRUE(sources[0].entry);
+    EXPECT_EQ(sources[0].entry->firstAddress, 0x24);
+    EXPECT_EQ(sources[0].entry->voutMode, 0x14);
+    EXPECT_EQ(sources[1].file, "board.toml");
+    EXPECT_FALSE(sources[1].entry);
+    ASSERT_TRUE(sources[2].entry);
+    EXPECT_EQ(sources[2].entry->type->name, "24c32");
+    EXPECT_EQ(line.options.decode.pairMs, 20);
+
+    const CommandLine devices = Parse("devices pmbus");
+    ASSERT_EQ(devices.action, CommandLine::Action::Run) << devices.error;
+    EXPECT_EQ(devices.options.command, Command::Devices);
+    EXPECT_EQ(devices.options.deviceType, "pmbus");
+    EXPECT_EQ(Parse("devices").options.deviceType, "");
+
+    const struct {
+        const char* line;
+        const char* error;  // a part of the message
+    } mistakes[] = {
+        {"monitor x --device 24=pmbux", "no device type \"pmbux\""},
+        {"monitor x --device 24", "--device"},
+        {"monitor x --devices=", "--devices needs a file name"},
+        {"monitor x --pair-ms 0", "--pair-ms needs a whole number of 1 or more"},
+        {"monitor x --decode=yes", "--decode takes no value"},
+        {"devices pmbux", "unknown device type \"pmbux\""},
+        {"devices pmbus lm75", "unexpected argument \"lm75\""},
+    };
+    for (const auto& c : mistakes) {
+        const CommandLine parsed = Parse(c.line);
+        EXPECT_EQ(parsed.action, CommandLine::Action::UsageError) << c.line;
+        EXPECT_NE(parsed.error.find(c.error), std::string::npos)
+            << c.line << " gave \"" << parsed.error << "\"";
+    }
+}
+
 TEST(OptionsTest, HelpAndVersionWinWhereverTheyStand) {
     EXPECT_EQ(Parse("--help").action, CommandLine::Action::Help);
     EXPECT_EQ(Parse("monitor --bogus -h").action, CommandLine::Action::Help);
