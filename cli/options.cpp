@@ -871,7 +871,7 @@ without such counters (a pseudo-terminal, many USB adapters) is named once.
 
 Exit status: 0 when the input ended or on Ctrl-C/SIGTERM; 1 when the port or an output failed
 (a port that went away, a full disk), an input cannot be read or a line of a log is bad
-(without --skip-bad); 2 for a bad command line.
+(without --skip-bad); 2 for a bad command line, device map or --device entry.
 
 Examples:
 )";
