@@ -12,7 +12,7 @@ using Args = std::vector<std::string>;
 
 // check EXPECTED_KIND EXPECTED OUTPUT_KIND OUTPUT: every frame once, in order, bytes equal.
 int RunCheck(const Args& args);
-// gen-raw OUT --frames N [--scenario smallest|mixed] [--seed S]: a raw device stream.
+// gen-raw OUT --frames N [--scenario smallest|mixed|board] [--seed S]: a raw device stream.
 int RunGenerateRaw(const Args& args);
 // write-loop SOURCE DEST [--sizes FILE | --chunk BYTES] [--rounds R]: SOURCE's bytes written
 // to DEST with nothing else around the writes.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bench/cli/commands.h"
+#include "tools/simdevice/traffic_generator.h"
 
 namespace veskar::clibench {
 namespace {
@@ -43,6 +44,15 @@ void AppendFrame(std::string& out, Random& random, bool mixed) {
     }
 }
 
+// board: simdevice's board scenario (examples/board.toml's devices), its pieces back to back
+// without the quiet times; `frames` frames or a few more, to the end of a piece.
+void AppendBoardFrames(std::string& out, simdevice::TrafficGenerator& board,
+                       simdevice::Piece& piece, std::int64_t& frames) {
+    if (!board.Next(piece)) return;
+    out.append(piece.bytes.begin(), piece.bytes.end());
+    frames += static_cast<std::int64_t>(piece.shown.size());
+}
+
 }  // namespace
 
 int RunGenerateRaw(const Args& args) {
@@ -50,8 +60,10 @@ int RunGenerateRaw(const Args& args) {
     OptionValue(args, "--scenario", scenario);
     const auto frames = static_cast<std::int64_t>(NumberOption(args, "--frames", 0));
     const auto seed = static_cast<std::uint64_t>(NumberOption(args, "--seed", 1));
-    if (args.empty() || frames < 1 || (scenario != "smallest" && scenario != "mixed")) {
-        return UsageFailure("usage: gen-raw OUT --frames N [--scenario smallest|mixed] [--seed S]");
+    if (args.empty() || frames < 1 ||
+        (scenario != "smallest" && scenario != "mixed" && scenario != "board")) {
+        return UsageFailure(
+            "usage: gen-raw OUT --frames N [--scenario smallest|mixed|board] [--seed S]");
     }
     std::FILE* file = std::fopen(args[0].c_str(), "wb");
     if (file == nullptr) return UsageFailure("cannot create " + args[0]);
@@ -59,16 +71,25 @@ int RunGenerateRaw(const Args& args) {
     std::string chunk;
     std::uint64_t bytes = 0;
     bool written = true;
+    simdevice::TrafficGenerator board(simdevice::Scenario::Board, seed);
+    simdevice::Piece piece;
+    std::int64_t boardFrames = 0;
     for (std::int64_t i = 0; i < frames && written; ++i) {
-        AppendFrame(chunk, random, scenario == "mixed");
-        if (chunk.size() >= kWriteBytes || i + 1 == frames) {
+        if (scenario == "board") {
+            AppendBoardFrames(chunk, board, piece, boardFrames);
+            i = boardFrames - 1;
+        } else {
+            AppendFrame(chunk, random, scenario == "mixed");
+        }
+        if (chunk.size() >= kWriteBytes || i + 1 >= frames) {
             written = std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
             bytes += chunk.size();
             chunk.clear();
         }
     }
     if (std::fclose(file) != 0 || !written) return UsageFailure("cannot write " + args[0]);
-    std::printf("gen-raw: %lld %s frames, %llu bytes in %s\n", static_cast<long long>(frames),
+    const std::int64_t made = scenario == "board" ? boardFrames : frames;
+    std::printf("gen-raw: %lld %s frames, %llu bytes in %s\n", static_cast<long long>(made),
                 scenario.c_str(), static_cast<unsigned long long>(bytes), args[0].c_str());
     return 0;
 }
