@@ -43,6 +43,9 @@ constexpr const char* kExamplesHelp = R"(  veskar-cli monitor COM3
   veskar-cli stats bus_0.xls
   veskar-cli stats bus.raw --format csv > per-address.csv
   veskar-cli stats COM3                                    (until Ctrl-C)
+  veskar-cli monitor COM3 --devices board.toml --format jsonl    (what each frame means)
+  veskar-cli monitor COM3 --device 24=pmbus,pec=on --device 50=24c32
+  veskar-cli devices pmbus
 )";
 #else
 constexpr const char* kPortExample = "/dev/ttyUSB0";
@@ -65,6 +68,9 @@ constexpr const char* kExamplesHelp = R"(  veskar-cli monitor /dev/ttyUSB0
   veskar-cli stats bus_0.xls
   veskar-cli stats bus.raw --format csv > per-address.csv
   veskar-cli stats /dev/ttyUSB0                            (until Ctrl-C)
+  veskar-cli monitor /dev/ttyUSB0 --devices board.toml --format jsonl    (what each frame means)
+  veskar-cli monitor /dev/ttyUSB0 --device 24=pmbus,pec=on --device 50=24c32
+  veskar-cli devices pmbus
 
 The port must be readable by you: on Debian and Ubuntu add yourself to the dialout group
 (sudo usermod -aG dialout $USER) and log in again.
