@@ -94,26 +94,52 @@ std::string DecodeStats::Report(StatsFormat format) const {
         char addressText[8];
         std::snprintf(addressText, sizeof addressText, "0x%02X", address);
         const std::string commandText = CommandText(command);
+        std::string commandAndName = commandText;
+        commandAndName += ' ';
+        commandAndName += label;
         switch (format) {
             case StatsFormat::Table:
-                text += Padded(addressText, 6) + Padded(device, 16) + Padded(type, 14) +
-                        Padded(commandText + " " + label, 29) + RightAligned(figures.count, 7) +
-                        RightAligned(figures.pecErrors, 12) + "  " + figures.last + "\n";
+                text += Padded(addressText, 6);
+                text += Padded(device, 16);
+                text += Padded(type, 14);
+                text += Padded(commandAndName, 29);
+                text += RightAligned(figures.count, 7);
+                text += RightAligned(figures.pecErrors, 12);
+                text += "  ";
+                text += figures.last;
+                text += '\n';
                 break;
             case StatsFormat::Csv:
-                text += std::string(addressText) + "," + CsvField(device) + "," + CsvField(type) +
-                        "," + commandText + "," + CsvField(label) + "," +
-                        std::to_string(figures.count) + "," + std::to_string(figures.pecErrors) +
-                        "," + CsvField(figures.last) + "\r\n";
+                for (const std::string& field :
+                     {std::string(addressText), CsvField(device), CsvField(type), commandText,
+                      CsvField(label), std::to_string(figures.count),
+                      std::to_string(figures.pecErrors)}) {
+                    text += field;
+                    text += ',';
+                }
+                text += CsvField(figures.last);
+                text += "\r\n";
                 break;
             case StatsFormat::Jsonl:
-                text += "{\"decoded\":true,\"addr\":" + std::to_string(address) +
-                        ",\"device\":" + JsonString(device) + ",\"type\":" + JsonString(type) +
-                        (command ? ",\"command\":" + std::to_string(*command) : std::string()) +
-                        ",\"name\":" + JsonString(label) +
-                        ",\"count\":" + std::to_string(figures.count) +
-                        ",\"pec_errors\":" + std::to_string(figures.pecErrors) +
-                        ",\"last\":" + JsonString(figures.last) + "}\n";
+                text += "{\"decoded\":true,\"addr\":";
+                text += std::to_string(address);
+                text += ",\"device\":";
+                text += JsonString(device);
+                text += ",\"type\":";
+                text += JsonString(type);
+                if (command) {
+                    text += ",\"command\":";
+                    text += std::to_string(*command);
+                }
+                text += ",\"name\":";
+                text += JsonString(label);
+                text += ",\"count\":";
+                text += std::to_string(figures.count);
+                text += ",\"pec_errors\":";
+                text += std::to_string(figures.pecErrors);
+                text += ",\"last\":";
+                text += JsonString(figures.last);
+                text += "}\n";
                 break;
         }
     }

@@ -6,7 +6,7 @@ bool FrameSink::Take(const CapturedFrame& frame, bool wholeSeconds) {
     const decode::DecodedFrame* decoded = decoder_ ? &Decode(frame, wholeSeconds) : nullptr;
     if (!filter_.Accepts(frame.frame)) return true;
     stats_.AddShown(frame);
-    if (countDecoded_) decodeStats_.Add(frame, *decoded);
+    if (countDecoded_ && decoded != nullptr) decodeStats_.Add(frame, *decoded);
     if (output_ == nullptr) return true;
     if (!output_->AddFrame(frame, decoded)) return false;
     return output_->PendingBytes() < kFlushAtBytes || output_->Flush();
