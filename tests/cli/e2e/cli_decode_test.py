@@ -13,6 +13,8 @@ import io
 import json
 import os
 import re
+import shutil
+import subprocess
 import sys
 import unittest
 
@@ -23,7 +25,7 @@ from frame_files import count_rows  # noqa: E402
 from pty_programs import SOURCE_DIR, PtyTestCase  # noqa: E402
 
 BOARD_MAP = SOURCE_DIR / "examples" / "board.toml"
-FORMATS = ("xls", "csv", "jsonl", "pcap")
+FORMATS = ("xls", "csv", "jsonl", "pcap", "pcapng")
 DECODED_KEYS = {"device", "type", "op", "with", "command", "name", "length", "raw", "value",
                 "unit", "flags", "pec", "text", "error"}
 SMBUS_OPS = {"quick", "send_byte", "receive_byte", "write_byte", "write_word", "read_byte",
@@ -51,10 +53,16 @@ def text_of(decoded):
 
 
 def read_decoded(path, format_name):
-    """(seq, message, decoded text) of each frame of a decoded xls, csv or jsonl output; every
-    jsonl "decoded" object is checked for its keys and their kinds."""
-    text = path.read_bytes().decode("utf-8")
+    """(seq, message, decoded text) of each frame of a decoded xls, csv, jsonl or pcapng output
+    (the packet comments); every jsonl "decoded" object is checked for its keys and their
+    kinds."""
     rows = []
+    if format_name == "pcapng":
+        messages, _, details = frame_files.read_pcapng(path)
+        # Packets carry no Seq: they are numbered from 1, and the board's frames are all shown.
+        return [(seq, message, comment or "")
+                for seq, (message, comment) in enumerate(zip(messages, details["comments"]), 1)]
+    text = path.read_bytes().decode("utf-8")
     if format_name == "xls":
         header = "Seq\tTime\tLen\tData\tDecoded\n"
         frame_files.check(text.startswith(header), path, "has no Decoded column in its header")
@@ -114,8 +122,8 @@ class BoardDecoded(PtyTestCase):
 
     def test_every_format_decodes_as_the_device_notes(self):
         """Every frame of about twenty periods of the board, in every format: the bytes as sent,
-        and in xls, csv and jsonl the meaning the device noted (PEC errors included); pcap
-        unchanged."""
+        and in xls, csv, jsonl and pcapng's comments (also as tshark shows and filters them) the
+        meaning the device noted (PEC errors included); pcap unchanged."""
         with concurrent.futures.ThreadPoolExecutor(len(FORMATS)) as pool:
             runs = {name: pool.submit(self.capture, name) for name in FORMATS}
         for format_name, run in runs.items():
@@ -128,7 +136,21 @@ class BoardDecoded(PtyTestCase):
                 self.assertGreater(len(rows), 200)
                 self.assertDecodedAsNoted(rows, device, str(output))
                 self.assertIn("PEC bad; ERROR: PEC is", "".join(text for _, _, text in rows))
+                if format_name == "pcapng":
+                    self.check_tshark_comments(output, rows)
         self.check_read_back(*runs["xls"].result())
+
+    def check_tshark_comments(self, pcapng, rows):
+        """Wireshark's own reader shows each packet's comment and filters on it."""
+        if shutil.which("tshark") is None:
+            return
+        def tshark(*arguments):
+            return subprocess.run(["tshark", "-r", str(pcapng), *arguments], check=True,
+                                  capture_output=True, encoding="utf-8").stdout.splitlines()
+        self.assertEqual(tshark("-T", "fields", "-e", "frame.comment"), [t for _, _, t in rows])
+        self.assertEqual(tshark("-Y", 'frame.comment contains "READ_VOUT ="', "-T", "fields",
+                                "-e", "frame.number"),
+                         [str(seq) for seq, _, text in rows if "READ_VOUT =" in text])
 
     def check_read_back(self, device, decoded_xls):
         """convert reads the decoded xls back: without --decode the plain four columns, with it

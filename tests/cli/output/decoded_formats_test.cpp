@@ -9,6 +9,7 @@
 #include "cli/cli_test_support.h"
 #include "cli/output/decoded_text.h"
 #include "cli/output/formats.h"
+#include "cli/output/pcapng_format.h"
 #include "decode/frame_decoder.h"
 #include "decode/pec.h"
 
@@ -34,7 +35,7 @@ std::string Formed(Format format) {
     auto entry = decode::ParseDeviceEntry("24=pmbus,pec=on,vout_mode=14,name=vcore", error);
     EXPECT_TRUE(entry) << error;
     decode::FrameDecoder decoder(decode::DeviceMap{{*entry}});
-    auto formatter = MakeFormat(format, TimeStyle::Hms, true);
+    auto formatter = MakeFormat(format, TimeStyle::Hms, {"veskar-cli test", "COM4"}, true);
     std::string out;
     formatter->AppendFileHeader(out, 0);
     std::int64_t seq = 0;
@@ -93,6 +94,21 @@ TEST(DecodedFormatsTest, PcapIsTheSameWithOrWithoutDecoding) {
         formatter->AppendFrame(plain, {++seq, kMorning, FrameOf(bytes), false});
     }
     EXPECT_EQ(Formed(Format::Pcap), plain);
+}
+
+TEST(DecodedFormatsTest, PcapngCarriesEachFramesTextAsItsComment) {
+    PcapngFormat pcapng({"veskar-cli test", "COM4"});
+    std::string commented;
+    pcapng.AppendFileHeader(commented, 0);
+    const char* const comments[] = {
+        "READ_VOUT", "READ_VOUT = 1.200 V (0x1333), PEC bad; ERROR: PEC is 0x00, expected 0x69",
+        "MFR_ID", "MFR_ID = \"a\",\", PEC ok"};
+    std::int64_t seq = 0;
+    for (const Bytes& bytes : Sequence()) {
+        pcapng.AppendPacket(commented, {seq + 1, kMorning, FrameOf(bytes), false}, comments[seq]);
+        ++seq;
+    }
+    EXPECT_EQ(Formed(Format::Pcapng), commented);
 }
 
 TEST(DecodedFormatsTest, OneLineForAColumnOrAComment) {

@@ -64,7 +64,7 @@ TEST_F(FrameLogTest, NotesStrayBytesAndSplitOrEmptySends) {
 }
 
 TEST_F(FrameLogTest, NotesPausesAheadOfTheSendTheyFellIn) {
-    Piece plain{0, {0x48, 0x44, 0x52, 0x91, 0x19, 0x80}, 1, {{0x91, 0x19, 0x80}}};
+    Piece plain{0, {0x48, 0x44, 0x52, 0x91, 0x19, 0x80}, 1, {{0x91, 0x19, 0x80}}, {}};
     FrameLogWriter log;
     ASSERT_TRUE(log.Open(path_, "h"));
     log.NotePause(12.34, 0);
