@@ -470,28 +470,15 @@ host, 0C alert response, 61 ARP), every other one as plain I2C)",
            R"(the device at ADDR (hex, or a range such as 50-57) is of TYPE,
 with the type's options: --device 24=pmbus,vout_mode=14,name=vcore
 (veskar-cli devices lists the types); repeatable; turns --decode on)",
-           [this](const std::string& v) -> std::string {
-               std::string error;
-               auto entry = decode::ParseDeviceEntry(v, error);
-               if (!entry) return error;
-               options_.decode.on = true;
-               options_.decode.sources.push_back({{}, std::move(*entry)});
-               return {};
-           });
+           [this](const std::string& v) { return TakeDeviceEntry(v, options_.decode); });
     Valued(app, "--devices", "FILE", kDecodeGroup,
            R"(a device map in TOML: the devices, their types, names and options,
 and registers of your own (see examples/*.toml); turns --decode on)",
-           [this](const std::string& v) -> std::string {
-               if (v.empty()) return "--devices needs a file name";
-               options_.decode.on = true;
-               options_.decode.sources.push_back({v, std::nullopt});
-               return {};
-           });
+           [this](const std::string& v) { return TakeDeviceMap(v, options_.decode); });
     Valued(app, "--pair-ms", "N", kDecodeGroup,
            R"(a write and the read of the same address right after it are one
 transaction when the read comes at most N ms later (default 50))",
-           WholeNumber("--pair-ms", 60000,
-                       [this](std::int64_t n) { options_.decode.pairMs = static_cast<int>(n); }));
+           [this](const std::string& v) { return TakePairMs(v, options_.decode.pairMs); });
 }
 
 void CommandLineParser::AddQuiet(CLI::App& app) {
@@ -749,6 +736,27 @@ std::string TakeMinLength(const std::string& value, FrameFilter& filter) {
 std::string TakeQuietMs(const std::string& value, int& quietMs) {
     return WholeNumber("--quiet-ms", kLongestQuietMs,
                        [&quietMs](std::int64_t n) { quietMs = static_cast<int>(n); })(value);
+}
+
+std::string TakePairMs(const std::string& value, int& pairMs) {
+    return WholeNumber("--pair-ms", kLongestPairMs,
+                       [&pairMs](std::int64_t n) { pairMs = static_cast<int>(n); })(value);
+}
+
+std::string TakeDeviceEntry(const std::string& value, DecodeOptions& decode) {
+    std::string error;
+    auto entry = decode::ParseDeviceEntry(value, error);
+    if (!entry) return error;
+    decode.on = true;
+    decode.sources.push_back({{}, std::move(*entry)});
+    return {};
+}
+
+std::string TakeDeviceMap(const std::string& value, DecodeOptions& decode) {
+    if (value.empty()) return "--devices needs a file name";
+    decode.on = true;
+    decode.sources.push_back({value, std::nullopt});
+    return {};
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {

@@ -66,9 +66,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // The checks of the options that veskar-extcap takes as well: each keeps a good value in its
 // place and returns nothing, or returns what is wrong in one sentence naming the option.
 inline constexpr int kLongestQuietMs = 60000;
-std::string TakeAddressList(const std::string& value, FrameFilter& filter);  // --addr
-std::string TakeMinLength(const std::string& value, FrameFilter& filter);    // --min-len
-std::string TakeQuietMs(const std::string& value, int& quietMs);             // --quiet-ms
+inline constexpr int kLongestPairMs = 60000;
+std::string TakeAddressList(const std::string& value, FrameFilter& filter);    // --addr
+std::string TakeMinLength(const std::string& value, FrameFilter& filter);      // --min-len
+std::string TakeQuietMs(const std::string& value, int& quietMs);               // --quiet-ms
+std::string TakePairMs(const std::string& value, int& pairMs);                 // --pair-ms
+std::string TakeDeviceEntry(const std::string& value, DecodeOptions& decode);  // --device
+std::string TakeDeviceMap(const std::string& value, DecodeOptions& decode);    // --devices
 
 std::string HelpText();
 // The short usage shown with an error.

@@ -6,6 +6,7 @@
 #include "cli/extcap/capture_filter.h"
 #include "cli/input/input_source.h"
 #include "cli/output/output_file.h"
+#include "cli/session/decoding.h"
 #include "cli/session/run_capture.h"
 
 namespace veskar::cli {
@@ -56,6 +57,8 @@ int RunExtcapCapture(const ExtcapRequest& request, Console& console,
         if (!filter) return Refuse(error, request.fifo, console);
         options.filter = BothOf(options.filter, *filter);
     }
+    const std::unique_ptr<decode::FrameDecoder> decoder = MakeFrameDecoder(options.decode, error);
+    if (!error.empty()) return Refuse(error, request.fifo, console);
     options.input = PortOf(request, error);
     if (options.input.empty()) return Refuse(error, request.fifo, console);
     const std::unique_ptr<InputSource> input = OpenInput(options.input, error);
@@ -65,7 +68,7 @@ int RunExtcapCapture(const ExtcapRequest& request, Console& console,
     options.outputPath = request.fifo;
     options.format = Format::Pcapng;
     options.quiet = true;
-    return RunCapture(*input, options, nullptr, console, stop);
+    return RunCapture(*input, options, decoder.get(), console, stop);
 }
 
 }  // namespace veskar::cli

@@ -1,5 +1,8 @@
 #include "cli/extcap/extcap_protocol.h"
 
+#include <sstream>
+#include <string_view>
+
 #include <CLI/CLI.hpp>
 
 #include "capture/frame_scanner.h"
@@ -30,6 +33,7 @@ struct CaptureArg {
 
 constexpr const char* kPortGroup = "Port";
 constexpr const char* kFilterGroup = "Filter";
+constexpr const char* kDecodeGroup = "Decoding";
 
 std::string TakePort(const std::string& value, ExtcapRequest& request) {
     request.port = value;
@@ -63,12 +67,41 @@ std::string TakeMinimum(const std::string& value, ExtcapRequest& request) {
     return TakeMinLength(value, request.capture.filter);
 }
 
+// A boolflag comes alone when it is set.
+std::string TakeDecode(const std::string&, ExtcapRequest& request) {
+    request.capture.decode.on = true;
+    return {};
+}
+
+std::string TakeDeviceMapFile(const std::string& value, ExtcapRequest& request) {
+    // An emptied field names no map.
+    if (value.empty()) return {};
+    return TakeDeviceMap(value, request.capture.decode);
+}
+
+// One field holds every entry, separated by spaces: "24=pmbus,vout_mode=14 50=24c32".
+std::string TakeDeviceEntries(const std::string& value, ExtcapRequest& request) {
+    std::istringstream entries(value);
+    std::string entry;
+    while (entries >> entry) {
+        std::string error = TakeDeviceEntry(entry, request.capture.decode);
+        if (!error.empty()) return error;
+    }
+    return {};
+}
+
+std::string TakePairing(const std::string& value, ExtcapRequest& request) {
+    return TakePairMs(value, request.capture.decode.pairMs);
+}
+
 const std::vector<CaptureArg>& CaptureArgs() {
     static const std::string quietRange = "{range=1," + std::to_string(kLongestQuietMs) + "}";
     static const std::string lengthRange =
         "{range=1," + std::to_string(FrameScanner::kMaxFrameBytes) + "}";
     static const std::string quietFields = quietRange + "{default=10}";
     static const std::string lengthFields = lengthRange + "{default=1}";
+    static const std::string pairFields =
+        "{range=1," + std::to_string(kLongestPairMs) + "}{default=50}";
     static const std::vector<CaptureArg> args = {
         {"--port",
          "Port",
@@ -126,9 +159,47 @@ const std::vector<CaptureArg>& CaptureArgs() {
          false,
          {},
          TakeMinimum},
-        // Decoding comes here once the decoder is part of the program: --decode (boolflag),
-        // --devices (fileselect, mustexist=true), --device (string) and --pair-ms (integer),
-        // in a group "Decoding".
+        {"--decode",
+         "Decode",
+         "boolflag",
+         "",
+         "Each packet's comment says what the transaction means (SMBus, PMBus, smart "
+         "batteries, common chips, your own register maps); addresses without a device decode "
+         "by their standard role, or as plain I2C",
+         kDecodeGroup,
+         false,
+         {},
+         TakeDecode},
+        {"--devices",
+         "Device map",
+         "fileselect",
+         "{mustexist=true}",
+         "A device map in TOML: the devices, their types, names and options, and registers of "
+         "your own (turns decoding on)",
+         kDecodeGroup,
+         false,
+         {},
+         TakeDeviceMapFile},
+        {"--device",
+         "Devices",
+         "string",
+         "{placeholder=24=pmbus,vout_mode=14 50=24c32}",
+         "ADDR=TYPE[,KEY=VALUE...] entries separated by spaces, as veskar-cli --device takes "
+         "them; veskar-cli devices lists the types (turns decoding on)",
+         kDecodeGroup,
+         false,
+         {},
+         TakeDeviceEntries},
+        {"--pair-ms",
+         "Pairing window (ms)",
+         "integer",
+         pairFields.c_str(),
+         "A write and the read of the same address right after it are one transaction when "
+         "the read comes at most this long after",
+         kDecodeGroup,
+         false,
+         {},
+         TakePairing},
     };
     return args;
 }
@@ -181,6 +252,12 @@ ExtcapLineParser::ExtcapLineParser() {
     app_.add_option("--extcap-capture-filter", request_.captureFilter);
     // Checked as they stand, so that the first mistake of the line is the one told.
     for (const CaptureArg& arg : CaptureArgs()) {
+        if (std::string_view(arg.type) == "boolflag") {
+            app_.add_flag_callback(arg.call, [this, &arg] {
+                if (request_.error.empty()) request_.error = arg.take({}, request_);
+            });
+            continue;
+        }
         app_.add_option_function<std::string>(arg.call,
                                               [this, &arg](const std::string& value) {
                                                   if (!request_.error.empty()) return;

@@ -19,6 +19,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import frame_files  # noqa: E402
+from cli_decode_test import BOARD_MAP, decoded_notes  # noqa: E402
 from pty_programs import BUILD_DIR, Process, PtyTestCase, end_process, wait_until  # noqa: E402
 
 VESKAR_EXTCAP = os.environ.get("VESKAR_EXTCAP", str(BUILD_DIR / "cli" / "extcap" / "veskar-extcap"))
@@ -28,9 +29,11 @@ TSHARK = shutil.which("tshark")
 STOP_SECONDS = 1.0
 
 
-def tshark_fields(path, *fields):
-    """One tuple of `fields` per packet of a capture file."""
+def tshark_fields(path, *fields, filter=None):
+    """One tuple of `fields` per packet of a capture file (those `filter` shows)."""
     arguments = [arg for field in fields for arg in ("-e", field)]
+    if filter is not None:
+        arguments += ["-Y", filter]
     result = subprocess.run([TSHARK, "-r", str(path), "-T", "fields", *arguments],
                             capture_output=True, text=True, timeout=120)
     assert result.returncode == 0, result.stderr
@@ -113,6 +116,31 @@ class InTshark(ExtcapTestCase):
                 self.assertGreater(len(wanted), 0)
                 self.assertEqual(messages, wanted, errors.decode())
 
+    def test_decoded_comments_are_the_devices_own_notes(self):
+        """The board with decoding on and its map: each packet's comment is what the device
+        notes the frame means, PEC errors included, and Wireshark filters on it."""
+        device = self.start_device("board", "--duration", "1")
+        output = self.dir / "decoded.pcapng"
+        tshark = subprocess.Popen(
+            [TSHARK, "-i", "veskar", "-o", "extcap.veskar.port:%s" % device.port,
+             "-o", "extcap.veskar.decode:TRUE", "-o", "extcap.veskar.devices:%s" % BOARD_MAP,
+             "-w", str(output)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=self.env)
+        self.addCleanup(end_process, tshark)
+        wait_until(device.has_ended, "the device to finish")
+        time.sleep(0.5)  # the last frame's quiet tick, and the write
+        tshark.send_signal(signal.SIGINT)
+        _, errors = tshark.communicate(timeout=60)
+        messages, _, details = frame_files.read_pcapng(output)
+        self.assertFramesEqual(list(enumerate(messages, 1)), device.frames(), errors.decode())
+        notes = decoded_notes(device.log_path)
+        self.assertEqual(details["comments"], [notes[seq] for seq in range(1, len(messages) + 1)])
+        bad_pec = [(number,) for number, comment in enumerate(details["comments"], 1)
+                   if "PEC bad" in comment]
+        self.assertGreater(len(bad_pec), 0)
+        self.assertEqual([(int(number),) for number, in tshark_fields(
+            output, "frame.number", filter='frame.comment contains "PEC bad"')], bad_pec)
+
     def test_errors_before_the_capture_are_shown_at_once(self):
         """A missing port, no port at all, a bad filter, a bad option: tshark shows our one
         sentence as its "Error by extcap pipe" and ends, instead of waiting for packets."""
@@ -124,6 +152,8 @@ class InTshark(ExtcapTestCase):
              "capture filter: \"5z\" is not a hexadecimal address"),
             (["-o", "extcap.veskar.port:/dev/null", "-o", "extcap.veskar.quietms:0"],
              "--quiet-ms"),
+            (["-o", "extcap.veskar.port:/dev/null", "-o", "extcap.veskar.device:24=pmbux"],
+             "there is no device type \"pmbux\""),
         ]
         for args, sentence in cases:
             with self.subTest(args=" ".join(args)):

@@ -72,6 +72,23 @@ TEST(ExtcapProtocolTest, TheCaptureTakesItsOptionsAndAppliesEveryDefaultItself) 
 
     // An emptied address field shows every address.
     EXPECT_TRUE(ParseExtcapLine({"--capture", "--addr", ""}).capture.filter.addresses.all());
+
+    // Decoding: off unless asked; a boolflag comes alone; one field holds every --device entry.
+    EXPECT_FALSE(plain.capture.decode.on);
+    EXPECT_EQ(plain.capture.decode.pairMs, 50);
+    EXPECT_TRUE(ParseExtcapLine(Words("--capture --fifo f --decode")).capture.decode.on);
+    const ExtcapRequest decoding =
+        ParseExtcapLine({"--capture", "--devices", "board.toml", "--device",
+                         " 24=pmbus,vout_mode=14  50=24c32 ", "--pair-ms", "20", "--fifo", "f"});
+    EXPECT_EQ(decoding.error, "");
+    EXPECT_TRUE(decoding.capture.decode.on);
+    EXPECT_EQ(decoding.capture.decode.pairMs, 20);
+    ASSERT_EQ(decoding.capture.decode.sources.size(), 3u);
+    EXPECT_EQ(decoding.capture.decode.sources[0].file, "board.toml");
+    EXPECT_TRUE(decoding.capture.decode.sources[1].entry);
+    EXPECT_TRUE(decoding.capture.decode.sources[2].entry);
+    // An emptied map field names no map.
+    EXPECT_FALSE(ParseExtcapLine({"--capture", "--devices", ""}).capture.decode.on);
 }
 
 TEST(ExtcapProtocolTest, ABadValueIsKeptForTheCaptureToTell) {
@@ -86,6 +103,9 @@ TEST(ExtcapProtocolTest, ABadValueIsKeptForTheCaptureToTell) {
          "address 40"},
         {"--direction up", "--direction is both, read or write, not \"up\""},
         {"--min-len x --quiet-ms 0", "--min-len needs a whole number of 1 or more, not \"x\""},
+        {"--pair-ms 0", "--pair-ms needs a whole number of 1 or more, not \"0\""},
+        {"--device 24=pmbux",
+         "--device 24=pmbux: there is no device type \"pmbux\" (veskar-cli devices lists them)"},
     };
     for (const auto& each : cases) {
         const ExtcapRequest request =
@@ -153,7 +173,8 @@ TEST(ExtcapProtocolTest, ConfigAndLinkTypeAreWellFormedSentences) {
     // The port is an option of the interface veskar only; the others are ports themselves.
     EXPECT_NE(chosen.find("{call=--port}"), std::string::npos);
     EXPECT_EQ(ofPort.find("{call=--port}"), std::string::npos);
-    for (const char* call : {"--quiet-ms", "--addr", "--direction", "--min-len"}) {
+    for (const char* call : {"--quiet-ms", "--addr", "--direction", "--min-len", "--decode",
+                             "--devices", "--device", "--pair-ms"}) {
         EXPECT_NE(ofPort.find(std::string("{call=") + call + "}"), std::string::npos) << call;
     }
     // Numbered from 0 without a gap; the direction's choices name its number.
