@@ -8,9 +8,11 @@ stopped at the end; nothing of the system's configuration is used or touched).
 
 VESKAR_CLI and VESKAR_SIMDEVICE name the programs (CTest sets them).
 """
+import fcntl
 import os
 import pwd
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -63,6 +65,42 @@ def processes_running(*args):
         except OSError:
             continue
     return found
+
+
+def sshd_sessions(listener):
+    """The sshd processes below the listener `listener`: the ones that serve its connections."""
+    parents = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/stat" % pid) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            with open("/proc/%s/comm" % pid) as comm:
+                parents[int(pid)] = (int(fields[1]), comm.read().strip())
+        except (OSError, IndexError, ValueError):
+            continue
+
+    def below_listener(pid):
+        while pid in parents and pid != listener:
+            pid = parents[pid][0]
+        return pid == listener
+
+    return [pid for pid, (parent, name) in parents.items()
+            if pid != listener and name == "sshd" and below_listener(parent)]
+
+
+def port_free(path):
+    """True when nobody holds the port: it opens and takes the lock a capture holds on it."""
+    try:
+        fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    except OSError:
+        return False
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return True
+    except OSError:
+        return False
+    finally:
+        os.close(fd)
 
 
 class OverSsh(PtyTestCase):
@@ -139,6 +177,47 @@ class OverSsh(PtyTestCase):
         wait_until(lambda: not processes_running(*remote_cli),
                    "the remote veskar-cli to end", timeout=30)
         self.assertLess(time.monotonic() - started, REMOTE_END_SECONDS)
+
+    def test_a_connection_cut_mid_capture_ends_the_remote_program(self):
+        """The connection drops while the remote veskar-cli captures: cut at the desk (sshdump
+        killed) while frames flow, or on the lab machine (the sshd serving the session killed)
+        while the line is quiet. Either way the remote program ends within seconds and leaves the
+        port free, instead of running on with nobody reading."""
+        cuts = [("sshdump killed while frames flow", "client", ()),
+                ("the sshd session killed on a quiet line", "server", ("--count", "50"))]
+        for name, side, device_args in cuts:
+            with self.subTest(name):
+                device = self.start_device("mixed", *device_args, name="device_" + side)
+                # The device's link goes when it ends; its pseudo-terminal stays (held open).
+                tty = os.path.realpath(device.port)
+                remote = "%s monitor %s --format pcapng --quiet" % (VESKAR_CLI, device.port)
+                output = self.dir / ("cut_%s.pcapng" % side)
+                client = Process(
+                    [sshdump(), "--capture", "--extcap-interface", "sshdump",
+                     "--fifo", output, "--remote-host", "127.0.0.1",
+                     "--remote-port", self.port, "--remote-username", self.user,
+                     "--sshkey", self.client_key, "--remote-capture-command", remote],
+                    self.dir, "sshdump_" + side, env=dict(os.environ, HOME=str(self.dir)))
+                self.addCleanup(client.end)
+                remote_cli = (str(device.port), "--format", "pcapng")
+                wait_until(lambda: processes_running(*remote_cli) or not client.running(),
+                           "the remote veskar-cli to start")
+                self.assertTrue(processes_running(*remote_cli), client.stderr())
+                if device_args:
+                    wait_until(device.has_ended, "the device to send its frames")
+                wait_until(lambda: output.exists() and output.stat().st_size > 0,
+                           "frames to arrive over the connection")
+                self.assertFalse(port_free(tty), "the remote veskar-cli holds no port")
+                victims = [client.pid] if side == "client" else sshd_sessions(self.sshd.pid)
+                self.assertTrue(victims, "no sshd serves the connection")
+                for pid in victims:
+                    os.kill(pid, signal.SIGKILL)
+                started = time.monotonic()
+                wait_until(lambda: not processes_running(*remote_cli),
+                           "the remote veskar-cli to end after the cut", timeout=30)
+                self.assertLess(time.monotonic() - started, REMOTE_END_SECONDS)
+                wait_until(lambda: port_free(tty), "the port to be free again", 10)
+                self.assertTrue(self.sshd.running(), "the cut ended the listening sshd")
 
     def test_an_error_of_the_remote_command_reaches_the_user(self):
         """A missing port: veskar-cli's sentence, said on the remote standard error, is what
