@@ -37,13 +37,19 @@ micros_since() { echo $((${EPOCHREALTIME//[!0-9]/} - ${1//[!0-9]/})); }
 # within SECONDS START: true while less than SECONDS have passed since START.
 within() { [ "$(micros_since "$2")" -lt $(($1 * 1000000)) ]; }
 
-# apt_install PACKAGE...: installs the packages, retrying while another apt holds its lock.
+# apt_install PACKAGE...: installs the packages, retrying while another apt holds its lock; a
+# fresh machine without package lists gets them first.
 apt_install() {
-    local started=$EPOCHREALTIME limit=900
+    local started=$EPOCHREALTIME limit=900 updated=""
     [ "$(id -u)" -eq 0 ] || die "$* must be installed, and only root may: sudo apt-get install $*"
     say "installing $* (apt)"
     until DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@" \
         >"$session/apt.log" 2>&1; do
+        if grep -q 'Unable to locate package' "$session/apt.log" && [ -z "$updated" ]; then
+            apt-get update >>"$session/apt.log" 2>&1 || true
+            updated=1
+            continue
+        fi
         grep -q 'Could not get lock\|Unable to acquire the dpkg' "$session/apt.log" ||
             die "apt-get install $* failed; its output: $(tail -n 5 "$session/apt.log")"
         within "$limit" "$started" || die "apt was still locked by another program after $limit s"
@@ -54,7 +60,7 @@ apt_install() {
 # The package of each command this script runs.
 install_missing() {
     local -A package_of=([wireshark]=wireshark-qt [Xvfb]=xvfb [xdotool]=xdotool
-        [import]=imagemagick [capinfos]=wireshark-common [xwininfo]=x11-utils)
+        [import]=imagemagick [capinfos]=wireshark-common [socat]=socat)
     local command missing=()
     for command in "${!package_of[@]}"; do
         command -v "$command" >/dev/null || missing+=("${package_of[$command]}")
@@ -62,6 +68,10 @@ install_missing() {
     [ "${#missing[@]}" -eq 0 ] || apt_install "${missing[@]}"
 }
 
+if [ ! -x "$extcap" ] || [ ! -x "$simdevice" ]; then
+    die "no veskar-extcap or simdevice in $build: build first" \
+        "(cmake --preset native && cmake --build --preset native)"
+fi
 session=$(mktemp -d "${TMPDIR:-/tmp}/veskar-wireshark.XXXXXX")
 pids=()
 cleanup() {
@@ -111,7 +121,9 @@ set_up_wireshark() {
     chmod 700 "$XDG_RUNTIME_DIR"
     cp "$extcap" "$WIRESHARK_CONFIG_DIR/extcap/"
     cat >"$WIRESHARK_CONFIG_DIR/preferences" <<'EOF'
-gui.column.format: "No.", "%m", "Time", "%t", "Source", "%s", "Destination", "%d", "Protocol", "%p", "Length", "%L", "Info", "%i", "Comment", "%Cus:frame.comment:0:R"
+gui.column.format:
+	"No.", "%m", "Time", "%t", "Source", "%s", "Destination", "%d", "Protocol", "%p",
+	"Length", "%L", "Info", "%i", "Comment", "%Cus:frame.comment:0:R"
 gui.ask_unsaved: FALSE
 gui.update.enabled: FALSE
 gui.packet_list_show_minimap: FALSE
@@ -132,7 +144,9 @@ EOF
     cat >"$WIRESHARK_CONFIG_DIR/recent" <<'EOF'
 gui.geometry_main_upper_pane: 480
 gui.geometry_main_lower_pane: 760
-column.width: %m, 50, %t, 90, %s, 70, %d, 90, %p, 80, %L, 60, %i, 360, %Cus:frame.comment:0:R, 420
+column.width:
+	%m, 50, %t, 90, %s, 70, %d, 90, %p, 80, %L, 60, %i, 360,
+	%Cus:frame.comment:0:R, 420
 EOF
 }
 
@@ -175,6 +189,15 @@ holds_port() {
     return 1
 }
 
+# wireshark_running_within SECONDS START WHAT: ends the script, naming WHAT did not happen, when
+# Wireshark has ended or SECONDS have passed since START.
+wireshark_running_within() {
+    kill -0 "$wireshark_pid" 2>/dev/null ||
+        die "Wireshark ended; its output: $(tail -n 20 "$session/wireshark.log")"
+    within "$1" "$2" ||
+        die "$3 within $1 s; Wireshark's output: $(tail -n 20 "$session/wireshark.log")"
+}
+
 # Tells simdevice to start once veskar-extcap has opened the port.
 start_sending_when_open() {
     local started=$EPOCHREALTIME limit=120 pid
@@ -186,10 +209,7 @@ start_sending_when_open() {
                 return
             fi
         done
-        kill -0 "$wireshark_pid" 2>/dev/null ||
-            die "Wireshark ended; its output: $(tail -n 20 "$session/wireshark.log")"
-        within "$limit" "$started" ||
-            die "veskar-extcap did not open $device_port within $limit s; Wireshark's output: $(tail -n 20 "$session/wireshark.log")"
+        wireshark_running_within "$limit" "$started" "veskar-extcap did not open $device_port"
         sleep 0.2
     done
 }
@@ -215,18 +235,17 @@ start_wireshark() {
     wireshark_pid=$!
     pids+=("$wireshark_pid")
     start_sending_when_open
-    until [ -s "$capture" ] && count=$(packets_in "$capture") && [ "${count:-0}" -ge "$wanted_packets" ]; do
-        kill -0 "$wireshark_pid" 2>/dev/null ||
-            die "Wireshark ended; its output: $(tail -n 20 "$session/wireshark.log")"
-        within "$limit" "$started" ||
-            die "Wireshark captured ${count:-0} packets in $limit s, not $wanted_packets; its output: $(tail -n 20 "$session/wireshark.log")"
+    until [ -s "$capture" ] && count=$(packets_in "$capture") &&
+        [ "${count:-0}" -ge "$wanted_packets" ]; do
+        wireshark_running_within "$limit" "$started" \
+            "Wireshark captured ${count:-0} packets, not $wanted_packets,"
         sleep 0.5
     done
     say "Wireshark has captured $count packets"
     window=""
-    until window=$(xdotool search --onlyvisible --pid "$wireshark_pid" --name 'veskar' 2>/dev/null | head -n 1) &&
-        [ -n "$window" ]; do
-        within "$limit" "$started" || die "no Wireshark window naming veskar within $limit s"
+    until window=$(xdotool search --onlyvisible --pid "$wireshark_pid" --name veskar 2>/dev/null |
+        head -n 1) && [ -n "$window" ]; do
+        wireshark_running_within "$limit" "$started" "no Wireshark window named veskar showed"
         sleep 0.5
     done
 }
@@ -258,9 +277,6 @@ take_picture() {
     say "saved $output ($(identify -format '%wx%h' "$output"))"
 }
 
-if [ ! -x "$extcap" ] || [ ! -x "$simdevice" ]; then
-    die "no veskar-extcap or simdevice in $build: build first (cmake --preset native && cmake --build --preset native)"
-fi
 install_missing
 start_display
 set_up_wireshark
