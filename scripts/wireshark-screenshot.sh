@@ -153,11 +153,9 @@ EOF
 # The board on a pseudo-terminal pair (socat), its ends linked as $session/port (the capture's)
 # and $session/device (simdevice's), both held open so that the pair outlives whoever closes an
 # end. simdevice sends the frames wanted once told to (a line on its standard input), then stops:
-# the line goes quiet and the window stays still for the picture. `board` is the scenario meant
-# for this picture where the simulator has it.
+# the line goes quiet and the window stays still for the picture.
 start_device() {
-    local scenario=realistic end started=$EPOCHREALTIME
-    if "$simdevice" --help 2>&1 | grep -qw board; then scenario=board; fi
+    local scenario=board end started=$EPOCHREALTIME
     socat "pty,raw,echo=0,link=$session/port" "pty,raw,echo=0,link=$session/device" \
         </dev/null >"$session/socat.log" 2>&1 &
     pids+=($!)
@@ -216,12 +214,10 @@ start_sending_when_open() {
 
 # The options of the capture, as Wireshark's preferences of the veskar interface.
 capture_options() {
-    extcap_options=(-o "extcap.veskar.port:$device_port")
-    # Decoding: once veskar-extcap has the option, its decoded text becomes each packet's
-    # comment and fills the Comment column.
-    if "$extcap" --extcap-interface veskar --extcap-config | grep -q '{call=--decode}'; then
-        extcap_options+=(-o "extcap.veskar.decode:true")
-    fi
+    # Decoding with the board's own map: each packet's decoded text is its comment, which fills
+    # the Comment column.
+    extcap_options=(-o "extcap.veskar.port:$device_port" -o "extcap.veskar.decode:TRUE"
+        -o "extcap.veskar.devices:$root/examples/board.toml")
 }
 
 packets_in() { capinfos -M -c "$1" 2>/dev/null | awk -F': *' '/Number of packets/ {print $2}'; }
