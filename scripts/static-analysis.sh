@@ -15,7 +15,7 @@ jobs=2
 native=build/analysis-native
 win=build/analysis-win64
 root=$(pwd)
-own="^$root/(capture|logs|framework|ui|tools|cli)/"
+own="^$root/(capture|logs|framework|ui|tools|cli|decode)/"
 
 configure() {  # preset, build dir
     cmake --preset "$1" -B "$2" >/dev/null
@@ -61,7 +61,8 @@ if [ "$what" = all ] || [ "$what" = clang-tidy ]; then
     windows_only_sources | run_clang_tidy "$win" "${extra[@]}" || status=1
     echo "clang-tidy: fuzz targets and soak"
     clang-tidy --quiet fuzz/scanner_fuzzer.cpp fuzz/scanner_fast_fuzzer.cpp \
-        fuzz/cli_options_fuzzer.cpp bench/soak/soak.cpp -- -std=c++20 -I . 2>/dev/null || status=1
+        fuzz/cli_options_fuzzer.cpp fuzz/decoder_fuzzer.cpp bench/soak/soak.cpp -- -std=c++20 -I . \
+        2>/dev/null || status=1
 fi
 
 if [ "$what" = all ] || [ "$what" = cppcheck ]; then
@@ -71,7 +72,7 @@ if [ "$what" = all ] || [ "$what" = cppcheck ]; then
         --enable=warning,performance,portability --inline-suppr \
         --cppcheck-build-dir="$native/cppcheck" -j "$jobs" \
         -i tools/simdevice/tests -i tools/automate/tests \
-        capture logs framework ui tools cli || status=1
+        capture logs framework ui tools cli decode || status=1
 fi
 
 if [ "$status" -ne 0 ]; then
