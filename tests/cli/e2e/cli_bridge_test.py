@@ -16,9 +16,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import frame_files  # noqa: E402
 from frame_files import count_rows, read_rows  # noqa: E402
 from pty_programs import PtyTestCase  # noqa: E402
 
+QUIET_MS = 10  # veskar-cli's default quiet time
 PACKET = 62  # simdevice's bridge packet, as a full-speed FTDI bridge's
 MARKER = 3
 NO_COUNTERS_NOTICE = "keeps no line-error counters"
@@ -113,11 +115,16 @@ class OrdinaryGarbage(BridgeTestCase):
         marker (stray): bytes outside any frame, but no frame cut, and no word of one."""
         for scenario, duration in (("garbage", "3"), ("stray", "2")):
             with self.subTest(scenario=scenario):
-                rows, frames, lines, _ = self.capture([scenario, "--duration", duration],
-                                                      name=scenario)
-                self.assertFramesEqual(rows, frames)
-                self.assertNoCutTold(lines)
-                self.assertRegex(lines[-1], r", [1-9]\d* outside any frame; ")
+                rows, frames, lines, device = self.capture([scenario, "--duration", duration],
+                                                           name=scenario)
+                # A busy machine may hold the device itself up inside a frame for a quiet time:
+                # the line was then quiet there, the frame rightly ends, and its tail looks like
+                # a bridge's. The device's log says where; a cut anywhere else is wrong.
+                cuts = frame_files.frame_log_cuts(device.log_path, QUIET_MS)
+                self.assertFramesEqual(rows, frames, cuts=cuts)
+                if not cuts:
+                    self.assertNoCutTold(lines)
+                self.assertRegex(lines[-1], r", [1-9]\d* outside any frame[;,] ")
 
 
 class LowLatencyPorts(BridgeTestCase):

@@ -25,6 +25,11 @@ from frame_files import count_rows  # noqa: E402
 from pty_programs import SOURCE_DIR, PtyTestCase  # noqa: E402
 
 BOARD_MAP = SOURCE_DIR / "examples" / "board.toml"
+# The board sends each read a few ms after its write, but a busy machine may hold the device, or
+# the reader that timestamps the frames, up between them for longer than the default window of
+# 50 ms. Its frames pair just as well over a second: no write with data is followed by a read of
+# its address that is not its transaction. (The window itself is tested in the decoder's tests.)
+PAIR_MS = "1000"
 FORMATS = ("xls", "csv", "jsonl", "pcap", "pcapng")
 DECODED_KEYS = {"device", "type", "op", "with", "command", "name", "length", "raw", "value",
                 "unit", "flags", "pec", "text", "error"}
@@ -107,7 +112,8 @@ class BoardDecoded(PtyTestCase):
         name = "board-" + format_name
         device = self.start_device("board", "--duration", "2", name=name + "-device")
         output = self.dir / ("%s.%s" % (name, format_name))
-        cli = self.start_cli("monitor", device.port, "--devices", BOARD_MAP, "-o", output,
+        cli = self.start_cli("monitor", device.port, "--devices", BOARD_MAP, "--pair-ms", PAIR_MS,
+                             "-o", output,
                              name=name + "-cli")
         self.finish_capture(device, cli, lambda: count_rows(output, format_name))
         return device, output

@@ -19,7 +19,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import frame_files  # noqa: E402
-from cli_decode_test import BOARD_MAP, decoded_notes  # noqa: E402
+from cli_decode_test import BOARD_MAP, PAIR_MS, decoded_notes  # noqa: E402
 from pty_programs import BUILD_DIR, Process, PtyTestCase, end_process, wait_until  # noqa: E402
 
 VESKAR_EXTCAP = os.environ.get("VESKAR_EXTCAP", str(BUILD_DIR / "cli" / "extcap" / "veskar-extcap"))
@@ -124,6 +124,7 @@ class InTshark(ExtcapTestCase):
         tshark = subprocess.Popen(
             [TSHARK, "-i", "veskar", "-o", "extcap.veskar.port:%s" % device.port,
              "-o", "extcap.veskar.decode:TRUE", "-o", "extcap.veskar.devices:%s" % BOARD_MAP,
+             "-o", "extcap.veskar.pairms:%s" % PAIR_MS,
              "-w", str(output)],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=self.env)
         self.addCleanup(end_process, tshark)
