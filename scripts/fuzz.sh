@@ -34,8 +34,8 @@ sources_of() {
                 cli/output/frame_output.cpp cli/output/formats.cpp cli/output/output_file.cpp \
                 cli/output/posix_system_file.cpp cli/output/time_text.cpp cli/read_back/log_clock.cpp \
                 cli/output/stats_report.cpp cli/session/capture_stats.cpp \
-                cli/output/decoded_text.cpp capture/frame_row.cpp capture/calendar.cpp \
-                logs/log_file_format.cpp decode/*.cpp
+                cli/output/decoded_text.cpp cli/output/pcapng_format.cpp capture/frame_row.cpp \
+                capture/calendar.cpp logs/log_file_format.cpp decode/*.cpp
             ;;
         decoder)
             echo fuzz/decoder_fuzzer.cpp decode/*.cpp
