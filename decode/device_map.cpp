@@ -273,17 +273,17 @@ bool SetDirect(std::string_view className, std::int64_t m, std::int64_t b, std::
     return true;
 }
 
-bool SetRegisterWidth(std::int64_t bits, RegisterSpec& spec, std::string& error) {
+bool SetRegisterWidth(std::int64_t bits, RegisterLayout& layout, std::string& error) {
     if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
         error =
             Joined({"width takes 8, 16, 24 or 32 (bits) or \"block\", not ", std::to_string(bits)});
         return false;
     }
-    spec.widthBits = static_cast<std::uint8_t>(bits);
+    layout.widthBits = static_cast<std::uint8_t>(bits);
     return true;
 }
 
-bool SetRegisterFormat(std::string_view name, RegisterSpec& spec, std::string& error) {
+bool SetRegisterFormat(std::string_view name, RegisterLayout& layout, std::string& error) {
     constexpr std::pair<std::string_view, RegisterFormat> kFormats[] = {
         {"number", RegisterFormat::Number}, {"linear11", RegisterFormat::Linear11},
         {"bcd", RegisterFormat::Bcd},       {"text", RegisterFormat::Text},
@@ -291,7 +291,7 @@ bool SetRegisterFormat(std::string_view name, RegisterSpec& spec, std::string& e
     };
     for (const auto& [known, format] : kFormats) {
         if (known == name) {
-            spec.format = format;
+            layout.format = format;
             return true;
         }
     }
@@ -299,24 +299,24 @@ bool SetRegisterFormat(std::string_view name, RegisterSpec& spec, std::string& e
     return false;
 }
 
-bool SetRegisterUnit(std::string_view unit, RegisterSpec& spec, std::string& error) {
+bool SetRegisterUnit(std::string_view unit, RegisterLayout& layout, std::string& error) {
     if (!CheckUserText("a unit", unit, kMaxUnitBytes, error)) return false;
-    spec.unit = unit == "degC" ? "°C" : unit;
+    layout.unit = unit == "degC" ? "°C" : unit;
     return true;
 }
 
-bool SetRegisterScaling(double scale, double offset, RegisterSpec& spec, std::string& error) {
+bool SetRegisterScaling(double scale, double offset, RegisterLayout& layout, std::string& error) {
     if (!(std::fabs(scale) <= kMaxScale) || scale == 0 || !(std::fabs(offset) <= kMaxOffset)) {
         error = "scale must be a number other than 0 up to 1e6 in size, and offset up to 1e9";
         return false;
     }
-    spec.scale = scale;
-    spec.offset = offset;
-    spec.decimals = std::max(DecimalsOf(scale), DecimalsOf(offset));
+    layout.scale = scale;
+    layout.offset = offset;
+    layout.decimals = std::max(DecimalsOf(scale), DecimalsOf(offset));
     return true;
 }
 
-bool ParseFieldBits(std::string_view bits, const RegisterSpec& spec, RegisterField& field,
+bool ParseFieldBits(std::string_view bits, const RegisterLayout& layout, RegisterField& field,
                     std::string& error) {
     const std::size_t colon = bits.find(':');
     int high = -1;
@@ -329,7 +329,7 @@ bool ParseFieldBits(std::string_view bits, const RegisterSpec& spec, RegisterFie
     const bool parsed = colon == std::string_view::npos ? parse(bits, high) && parse(bits, low)
                                                         : parse(bits.substr(0, colon), high) &&
                                                               parse(bits.substr(colon + 1), low);
-    const int width = spec.widthBits == 0 ? 32 : spec.widthBits;
+    const int width = layout.widthBits == 0 ? 32 : layout.widthBits;
     if (!parsed || low < 0 || high < low || high >= width) {
         error =
             Joined({"bits takes a bit (e.g. \"3\") or a range, most significant first (e.g. "
@@ -342,19 +342,19 @@ bool ParseFieldBits(std::string_view bits, const RegisterSpec& spec, RegisterFie
     return true;
 }
 
-bool CheckRegisterFitsDevice(const RegisterSpec& spec, const DeviceConfig& config,
+bool CheckRegisterFitsDevice(const RegisterLayout& layout, const DeviceConfig& config,
                              std::string& error) {
     const std::uint32_t pointerLimit = config.pointerBytes == 2 ? 0xFFFF : 0xFF;
-    if (config.pointerBytes > 0 && spec.pointer > pointerLimit) {
-        error = Joined({"pointer ", std::to_string(spec.pointer), " does not fit in ",
+    if (config.pointerBytes > 0 && layout.pointer > pointerLimit) {
+        error = Joined({"pointer ", std::to_string(layout.pointer), " does not fit in ",
                         config.pointerBytes == 1 ? "1 byte" : "2 bytes"});
         return false;
     }
-    if (spec.widthBits == 0 && !spec.fields.empty()) {
+    if (layout.widthBits == 0 && !layout.fields.empty()) {
         error = "a block register has no bit fields";
         return false;
     }
-    if (spec.format == RegisterFormat::Linear11 && spec.widthBits != 16) {
+    if (layout.format == RegisterFormat::Linear11 && layout.widthBits != 16) {
         error = "linear11 needs a 16-bit register";
         return false;
     }

@@ -78,7 +78,7 @@ struct RegisterField {
     std::vector<std::pair<std::uint32_t, std::string>> values;
 };
 
-struct RegisterSpec {
+struct RegisterLayout {
     std::uint32_t pointer = 0;
     std::string name;
     std::uint8_t widthBits = 8;  // 8, 16, 24, 32; 0 for a block
@@ -103,7 +103,7 @@ struct DeviceConfig {
     std::optional<std::uint8_t> voutMode;
     std::optional<double> shuntOhms;
     std::array<std::optional<DirectCoefficients>, kDirectClassCount> direct;
-    std::vector<RegisterSpec> registers;
+    std::vector<RegisterLayout> registers;
 
     std::string_view DisplayName() const { return name.empty() ? type->name : name; }
 };

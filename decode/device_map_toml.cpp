@@ -361,15 +361,15 @@ class MapReader {
             if (config.registers.size() == kMaxRegisters) {
                 return FailAt(entry, "more than 1024 registers");
             }
-            RegisterSpec spec;
-            if (!ReadRegister(*entry.as_table(), config, spec)) return false;
-            for (const RegisterSpec& earlier : config.registers) {
-                if (earlier.pointer == spec.pointer) {
-                    return FailAt(
-                        entry, Joined({"two registers at pointer ", std::to_string(spec.pointer)}));
+            RegisterLayout layout;
+            if (!ReadRegister(*entry.as_table(), config, layout)) return false;
+            for (const RegisterLayout& earlier : config.registers) {
+                if (earlier.pointer == layout.pointer) {
+                    return FailAt(entry, Joined({"two registers at pointer ",
+                                                 std::to_string(layout.pointer)}));
                 }
             }
-            config.registers.push_back(std::move(spec));
+            config.registers.push_back(std::move(layout));
         }
         if (config.pointerBytes == 0 && config.registers.size() > 1) {
             return FailAt(node, "a device without a pointer (pointer = 0) has one register");
@@ -377,7 +377,8 @@ class MapReader {
         return true;
     }
 
-    bool ReadRegister(const toml::table& table, const DeviceConfig& config, RegisterSpec& spec) {
+    bool ReadRegister(const toml::table& table, const DeviceConfig& config,
+                      RegisterLayout& layout) {
         std::string reason;
         const toml::node* name = table.get("name");
         if (name == nullptr || (config.pointerBytes > 0 && table.get("pointer") == nullptr)) {
@@ -394,31 +395,31 @@ class MapReader {
                 if (!CheckUserText("a register name", *text, kMaxTextBytes, reason)) {
                     return FailAt(node, reason);
                 }
-                spec.name = *text;
+                layout.name = *text;
             } else if (field == "pointer") {
                 const auto pointer = IntegerOf(node, "pointer");
                 if (!pointer) return false;
                 if (*pointer < 0 || *pointer > 0xFFFF)
                     return FailAt(node, "pointer takes 0 to 0xFFFF");
-                spec.pointer = static_cast<std::uint32_t>(*pointer);
+                layout.pointer = static_cast<std::uint32_t>(*pointer);
             } else if (field == "width") {
                 if (const auto* text = node.as_string();
                     text != nullptr && text->get() == "block") {
-                    spec.widthBits = 0;
+                    layout.widthBits = 0;
                 } else if (const auto bits = IntegerOf(node, "width"); !bits) {
                     return false;
-                } else if (!SetRegisterWidth(*bits, spec, reason)) {
+                } else if (!SetRegisterWidth(*bits, layout, reason)) {
                     return FailAt(node, reason);
                 }
             } else if (field == "signed") {
                 const auto* flag = node.as_boolean();
                 if (flag == nullptr) return FailAt(node, "signed takes true or false");
-                spec.isSigned = flag->get();
+                layout.isSigned = flag->get();
             } else if (field == "shift") {
                 const auto shift = IntegerOf(node, "shift");
                 if (!shift) return false;
                 if (*shift < 0 || *shift > 31) return FailAt(node, "shift takes 0 to 31");
-                spec.shift = static_cast<std::uint8_t>(*shift);
+                layout.shift = static_cast<std::uint8_t>(*shift);
             } else if (field == "scale" || field == "offset") {
                 const auto number = NumberOf(node, field);
                 if (!number) return false;
@@ -426,11 +427,11 @@ class MapReader {
             } else if (field == "unit") {
                 const auto text = StringOf(node, "unit");
                 if (!text) return false;
-                if (!SetRegisterUnit(*text, spec, reason)) return FailAt(node, reason);
+                if (!SetRegisterUnit(*text, layout, reason)) return FailAt(node, reason);
             } else if (field == "format") {
                 const auto text = StringOf(node, "format");
                 if (!text) return false;
-                if (!SetRegisterFormat(*text, spec, reason)) return FailAt(node, reason);
+                if (!SetRegisterFormat(*text, layout, reason)) return FailAt(node, reason);
             } else if (field == "fields") {
                 fields = &node;
             } else {
@@ -440,13 +441,13 @@ class MapReader {
                                     "offset, unit, format, fields)"}));
             }
         }
-        if (!SetRegisterScaling(scale, offset, spec, reason)) return Fail(table.source(), reason);
-        if (fields != nullptr && !ReadFields(*fields, spec)) return false;
-        if (!CheckRegisterFitsDevice(spec, config, reason)) return Fail(table.source(), reason);
+        if (!SetRegisterScaling(scale, offset, layout, reason)) return Fail(table.source(), reason);
+        if (fields != nullptr && !ReadFields(*fields, layout)) return false;
+        if (!CheckRegisterFitsDevice(layout, config, reason)) return Fail(table.source(), reason);
         return true;
     }
 
-    bool ReadFields(const toml::node& node, RegisterSpec& spec) {
+    bool ReadFields(const toml::node& node, RegisterLayout& layout) {
         const auto* list = node.as_array();
         if (list == nullptr)
             return FailAt(node, "fields takes a list: [{ name = ..., bits = ... }]");
@@ -455,13 +456,13 @@ class MapReader {
             const auto* table = item.as_table();
             if (table == nullptr) return FailAt(item, "a field is { name = ..., bits = ... }");
             RegisterField field;
-            if (!ReadField(*table, spec, field)) return false;
-            spec.fields.push_back(std::move(field));
+            if (!ReadField(*table, layout, field)) return false;
+            layout.fields.push_back(std::move(field));
         }
         return true;
     }
 
-    bool ReadField(const toml::table& table, const RegisterSpec& spec, RegisterField& field) {
+    bool ReadField(const toml::table& table, const RegisterLayout& layout, RegisterField& field) {
         std::string reason;
         const toml::node* name = table.get("name");
         const toml::node* bits = table.get("bits");
@@ -487,7 +488,7 @@ class MapReader {
         } else {
             return false;
         }
-        if (!ParseFieldBits(bitsText, spec, field, reason)) return FailAt(*bits, reason);
+        if (!ParseFieldBits(bitsText, layout, field, reason)) return FailAt(*bits, reason);
         if (const toml::node* values = table.get("values")) return ReadFieldValues(*values, field);
         return true;
     }

@@ -36,14 +36,14 @@ bool SetDirect(std::string_view className, std::int64_t m, std::int64_t b, std::
                DeviceConfig& config, std::string& error);
 
 // A register's settings, checked against the device's.
-bool SetRegisterWidth(std::int64_t bits, RegisterSpec& spec, std::string& error);
-bool SetRegisterFormat(std::string_view name, RegisterSpec& spec, std::string& error);
-bool SetRegisterUnit(std::string_view unit, RegisterSpec& spec, std::string& error);
-bool SetRegisterScaling(double scale, double offset, RegisterSpec& spec, std::string& error);
+bool SetRegisterWidth(std::int64_t bits, RegisterLayout& layout, std::string& error);
+bool SetRegisterFormat(std::string_view name, RegisterLayout& layout, std::string& error);
+bool SetRegisterUnit(std::string_view unit, RegisterLayout& layout, std::string& error);
+bool SetRegisterScaling(double scale, double offset, RegisterLayout& layout, std::string& error);
 // "3", "7:4" (most significant bit first).
-bool ParseFieldBits(std::string_view bits, const RegisterSpec& spec, RegisterField& field,
+bool ParseFieldBits(std::string_view bits, const RegisterLayout& layout, RegisterField& field,
                     std::string& error);
-bool CheckRegisterFitsDevice(const RegisterSpec& spec, const DeviceConfig& config,
+bool CheckRegisterFitsDevice(const RegisterLayout& layout, const DeviceConfig& config,
                              std::string& error);
 
 // Text from the user that ends up in the output: valid UTF-8 without control characters, not

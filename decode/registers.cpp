@@ -71,7 +71,7 @@ class RegisterMap : public PointerDevice {
           registers_(config.registers) {
         std::sort(
             registers_.begin(), registers_.end(),
-            [](const RegisterSpec& a, const RegisterSpec& b) { return a.pointer < b.pointer; });
+            [](const RegisterLayout& a, const RegisterLayout& b) { return a.pointer < b.pointer; });
         // Without a pointer the device has one register, always the one read or written.
         if (pointerBytes_ == 0) SetPointer(registers_.empty() ? 0 : registers_.front().pointer);
     }
@@ -82,9 +82,9 @@ class RegisterMap : public PointerDevice {
 
   protected:
     void AppendPointer(std::uint32_t pointer, DecodedFrame& out) override {
-        if (const RegisterSpec* spec = Find(pointer)) {
-            out.name = spec->name;
-            out.text += spec->name;
+        if (const RegisterLayout* layout = Find(pointer)) {
+            out.name = layout->name;
+            out.text += layout->name;
             return;
         }
         PointerDevice::AppendPointer(pointer, out);
@@ -93,25 +93,25 @@ class RegisterMap : public PointerDevice {
     void AppendRegister(std::uint32_t pointer, std::span<const std::uint8_t> bytes, bool isWrite,
                         DecodedFrame& out) override {
         if (isWrite) out.text += "write ";
-        const RegisterSpec* spec = Find(pointer);
-        if (spec == nullptr) {
+        const RegisterLayout* layout = Find(pointer);
+        if (layout == nullptr) {
             out.text += "register ";
             AppendHexNumber(out.text, pointer, pointerBytes_ * 2);
             out.text += ": ";
             AppendBytesText(out.text, bytes);
             return;
         }
-        out.name = spec->name;
-        out.text += spec->name;
+        out.name = layout->name;
+        out.text += layout->name;
         out.text += " = ";
-        const std::size_t width = spec->widthBits / 8;
+        const std::size_t width = layout->widthBits / 8;
         if (bytes.size() < width) {
             AppendBytesText(out.text, bytes);
             SetTooFewBytes(out, bytes.size(), width);
             return;
         }
         const auto value = width == 0 ? bytes : bytes.first(width);
-        AppendValue(*spec, value, out);
+        AppendValue(*layout, value, out);
         if (bytes.size() > value.size()) {
             out.text += " (+";
             AppendInteger(out.text, static_cast<std::int64_t>(bytes.size() - value.size()));
@@ -120,10 +120,11 @@ class RegisterMap : public PointerDevice {
     }
 
   private:
-    const RegisterSpec* Find(std::uint32_t pointer) const {
-        const auto at = std::lower_bound(
-            registers_.begin(), registers_.end(), pointer,
-            [](const RegisterSpec& spec, std::uint32_t wanted) { return spec.pointer < wanted; });
+    const RegisterLayout* Find(std::uint32_t pointer) const {
+        const auto at = std::lower_bound(registers_.begin(), registers_.end(), pointer,
+                                         [](const RegisterLayout& layout, std::uint32_t wanted) {
+                                             return layout.pointer < wanted;
+                                         });
         return at != registers_.end() && at->pointer == pointer ? &*at : nullptr;
     }
 
@@ -136,13 +137,13 @@ class RegisterMap : public PointerDevice {
         return value;
     }
 
-    void AppendValue(const RegisterSpec& spec, std::span<const std::uint8_t> bytes,
+    void AppendValue(const RegisterLayout& layout, std::span<const std::uint8_t> bytes,
                      DecodedFrame& out) const {
-        if (spec.format == RegisterFormat::Text) {
+        if (layout.format == RegisterFormat::Text) {
             AppendDeviceTextValue(bytes, out);
             return;
         }
-        if (spec.format == RegisterFormat::Hex || spec.widthBits == 0) {
+        if (layout.format == RegisterFormat::Hex || layout.widthBits == 0) {
             if (bytes.size() <= 4) {
                 AppendHexNumber(out.text, static_cast<std::uint32_t>(Unsigned(bytes)),
                                 static_cast<int>(bytes.size() * 2));
@@ -153,44 +154,44 @@ class RegisterMap : public PointerDevice {
         }
         const std::uint64_t raw = Unsigned(bytes);
         double number;
-        if (spec.format == RegisterFormat::Bcd) {
+        if (layout.format == RegisterFormat::Bcd) {
             std::int64_t digits;
             if (!FromBcd(raw, static_cast<int>(bytes.size()), digits)) {
-                AppendHexNumber(out.text, static_cast<std::uint32_t>(raw), spec.widthBits / 4);
+                AppendHexNumber(out.text, static_cast<std::uint32_t>(raw), layout.widthBits / 4);
                 out.error = "not BCD: a nibble above 9";
                 return;
             }
             number = static_cast<double>(digits);
-        } else if (spec.format == RegisterFormat::Linear11) {
+        } else if (layout.format == RegisterFormat::Linear11) {
             number = Linear11(raw);
-        } else if (spec.isSigned) {
-            number = static_cast<double>(SignExtend64(raw, spec.widthBits) >> spec.shift);
+        } else if (layout.isSigned) {
+            number = static_cast<double>(SignExtend64(raw, layout.widthBits) >> layout.shift);
         } else {
-            number = static_cast<double>(raw >> spec.shift);
+            number = static_cast<double>(raw >> layout.shift);
         }
-        number = number * spec.scale + spec.offset;
-        if (!spec.fields.empty()) {
-            AppendHexNumber(out.text, static_cast<std::uint32_t>(raw), spec.widthBits / 4);
-            AppendFields(spec, raw, out);
-            SetNumber(out, number, spec.unit);
+        number = number * layout.scale + layout.offset;
+        if (!layout.fields.empty()) {
+            AppendHexNumber(out.text, static_cast<std::uint32_t>(raw), layout.widthBits / 4);
+            AppendFields(layout, raw, out);
+            SetNumber(out, number, layout.unit);
             return;
         }
-        const int decimals = spec.format == RegisterFormat::Linear11
-                                 ? std::max<int>(spec.decimals, 3)
-                                 : spec.decimals;
+        const int decimals = layout.format == RegisterFormat::Linear11
+                                 ? std::max<int>(layout.decimals, 3)
+                                 : layout.decimals;
         AppendDecimal(out.text, number, std::min(decimals, 1), decimals);
-        if (!spec.unit.empty()) out.text.append(" ").append(spec.unit);
-        if (spec.scale != 1.0 || spec.offset != 0.0 || spec.shift != 0) {
+        if (!layout.unit.empty()) out.text.append(" ").append(layout.unit);
+        if (layout.scale != 1.0 || layout.offset != 0.0 || layout.shift != 0) {
             out.text += " (";
-            AppendHexNumber(out.text, static_cast<std::uint32_t>(raw), spec.widthBits / 4);
+            AppendHexNumber(out.text, static_cast<std::uint32_t>(raw), layout.widthBits / 4);
             out.text += ")";
         }
-        SetNumber(out, number, spec.unit);
+        SetNumber(out, number, layout.unit);
     }
 
-    static void AppendFields(const RegisterSpec& spec, std::uint64_t raw, DecodedFrame& out) {
+    static void AppendFields(const RegisterLayout& layout, std::uint64_t raw, DecodedFrame& out) {
         const char* separator = ": ";
-        for (const RegisterField& field : spec.fields) {
+        for (const RegisterField& field : layout.fields) {
             const auto value = static_cast<std::uint32_t>((raw >> field.lsb) &
                                                           ((std::uint64_t{1} << field.width) - 1));
             if (field.width == 1 && field.values.empty()) {
@@ -212,7 +213,7 @@ class RegisterMap : public PointerDevice {
         }
     }
 
-    std::vector<RegisterSpec> registers_;
+    std::vector<RegisterLayout> registers_;
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace veskar::cli {
 namespace {
 
-// Block types and option codes of the pcapng specification (draft-ietf-opsawg-pcapng).
+// Block types and option codes of the pcapng format (draft-ietf-opsawg-pcapng).
 constexpr std::uint32_t kSectionHeaderBlock = 0x0A0D0D0A;
 constexpr std::uint32_t kInterfaceDescriptionBlock = 1;
 constexpr std::uint32_t kEnhancedPacketBlock = 6;
